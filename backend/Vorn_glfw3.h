@@ -154,7 +154,9 @@ public:
 
     // ---- window, log and shutdown (window.cpp) ----
     void SysInit(const char* title);
-    void SetScreen(int width, int height);
+    void SetScreen(int width, int height);   // a window it cannot make is named on standard error
+    void OpenWindow(int width, int height);  // SetScreen without that line: SysInit's small window
+    bool WindowLost();                       // the last window asked for could not be made
     void FlipFull();
     void HiResRender();
     void Force1920();
@@ -247,6 +249,7 @@ extern std::vector<unsigned char> WhiteBlock;
 extern char TempstrSys[1024];
 extern int DebugMessages;
 extern std::string KeyName[KeyNames];
+extern int glfwFailed;   // 1 when glfwInit failed: nothing more of GLFW may be called then
 constexpr int StartWindowWidth = 256, StartWindowHeight = 128;  // the first, small window
 constexpr int WindowWidth = 800, WindowHeight = 600;            // the real window
 constexpr float StartVirtualWidth = 800;

@@ -21,8 +21,14 @@ std::vector<unsigned char> WhiteBlock;
 char TempstrSys[1024];
 int DebugMessages = 0;
 std::string KeyName[KeyNames];
+int glfwFailed = 0;
 
 namespace {
+
+bool WindowMissing = false;   // the last window asked for could not be made
+// The first error GLFW reported since the start or since the last window was replaced: what
+// went wrong first is why there is no window (later errors follow from it).
+std::string GlfwReason;
 
 constexpr int WhiteBlockBytes = WhiteBlockSide * WhiteBlockSide * 4;
 constexpr int SourceCount = 32;            // 31 effect sources and the music source
@@ -84,33 +90,70 @@ void OpenAudio() {
 
 }  // namespace
 
-void error_callback(int, const char* description) { std::fprintf(stderr, "Error: %s\n", description ? description : ""); }
+void error_callback(int, const char* description) {
+    if (!description) description = "";
+    if (GlfwReason.empty()) GlfwReason = description;
+    std::fprintf(stderr, "Error: %s\n", description);
+}
+
+namespace {
+// One line for the player: the window is not there, and GLFW's reason why.
+void SayNoWindow() {
+    if (GlfwReason.empty())
+        std::fprintf(stderr, "%s cannot open its window\n", GameTitleSys);
+    else
+        std::fprintf(stderr, "%s cannot open its window: %s\n", GameTitleSys, GlfwReason.c_str());
+}
+}  // namespace
 
 void VornSys::SysInit(const char* title) {
     std::snprintf(GameTitleSys, sizeof GameTitleSys, "%s", title ? title : "");
     FlushKeys();
     VirtualWidth = StartVirtualWidth;
     ImageZoom = 1;
-    if (!glfwInit()) Debuglog("Initialisation Failed");
+    // The callback first, so that GLFW's reason for a failed start reaches standard error.
+    GlfwReason.clear();
+    WindowMissing = false;
     glfwSetErrorCallback(error_callback);
+    glfwFailed = glfwInit() == GLFW_TRUE ? 0 : 1;
+    if (glfwFailed) Debuglog("Initialisation Failed");
     WhiteBlock.assign(WhiteBlockBytes, 255);
     std::memset(Button, 0, sizeof Button);
     std::memset(Touch, 0, sizeof Touch);
     for (int slot = 0; slot < ImageSlotsDrawn; ++slot) iFrames[slot] = -1;
     std::memset(Joy, 0, sizeof Joy);
     isFullscreen = 0;
-    SetScreen(StartWindowWidth, StartWindowHeight);
+    // Only the real window's failure is the player's to read; the small one's is logged.
+    OpenWindow(StartWindowWidth, StartWindowHeight);
     OpenAudio();
     SetScreen(WindowWidth, WindowHeight);
     BuildKeyNames();
 }
 
 void VornSys::SetScreen(int width, int height) {
+    OpenWindow(width, height);
+    if (!window) SayNoWindow();
+}
+
+void VornSys::OpenWindow(int width, int height) {
+    CanvasWidth = width;
+    CanvasHeight = height;
+    if (glfwFailed) {
+        // GLFW could not start: no window of it exists, and nothing may be asked of it.
+        ForgetTextures();
+        window = nullptr;
+        WindowMissing = true;
+        Debuglog("ERRORRZ");
+        return;
+    }
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, ContextMajor);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, ContextMinor);
     // The textures go with the old context; the renderer makes them again in the new one.
     ForgetTextures();
-    if (window) glfwDestroyWindow(window);
+    if (window) {
+        glfwDestroyWindow(window);
+        GlfwReason.clear();   // the reason of a failure below is the one GLFW gives now
+    }
     window = nullptr;
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
     const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
@@ -123,8 +166,7 @@ void VornSys::SetScreen(int width, int height) {
         if (window && mode) glfwSetWindowPos(window, mode->width / 2 - width / 2, mode->height / 2 - height / 2);
         if (window) Debuglog("Opened Window");
     }
-    CanvasWidth = width;
-    CanvasHeight = height;
+    WindowMissing = window == nullptr;
     if (!window) {
         // Without a window the renderer and the poll skip every call that needs one.
         Debuglog("ERRORRZ");
@@ -136,6 +178,8 @@ void VornSys::SetScreen(int width, int height) {
     glfwSetInputMode(window, GLFW_STICKY_KEYS, 0);
     glfwSetInputMode(window, GLFW_STICKY_MOUSE_BUTTONS, 0);
 }
+
+bool VornSys::WindowLost() { return WindowMissing; }
 
 void VornSys::FlipFull() {
     isFullscreen = 1 - isFullscreen;
@@ -167,7 +211,7 @@ void VornSys::Close() {
         ForgetTextures();
     if (window) glfwDestroyWindow(window);
     window = nullptr;
-    glfwTerminate();
+    if (!glfwFailed) glfwTerminate();
 }
 
 char* VornSys::fstrSys(const char* format, ...) {

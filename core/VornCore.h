@@ -49,6 +49,7 @@ public:
     void BufferGame();
     void RenderGame(float& width, float& height);
     void FlipFullscreen();
+    bool WindowLost();   // the window could not be made, at the start or when re-created
     int Mills();
     int StartTick();
     void SetNum(int n);

@@ -126,6 +126,8 @@ void VornCore::RenderGame(float& width, float& height) {
 
 void VornCore::FlipFullscreen() { ASys.FlipFull(); }
 
+bool VornCore::WindowLost() { return ASys.WindowLost(); }
+
 int VornCore::Mills() { return static_cast<int>(SysClockMs() - GameStartTime); }
 
 int VornCore::StartTick() { return GameStartTime; }

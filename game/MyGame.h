@@ -55,13 +55,16 @@ public:
     int Option[OptionCount];
     float ScreenWidth, ScreenHeight;
 
-    void Launch(const char* path);
+    // The whole run; returns the program's exit status: a failure when the window could not
+    // be made, at the start (nothing read, played or saved) or later (saved as at any quit).
+    int Launch(const char* path);
     // Launch up to its main loop: the framework begun, nearest-pixel sampling, options and
     // bindings at their defaults, the settings and score files read with their score exchange
     // (only when readFiles: the screen tests and the frame benchmark, which start the game
     // with it too, leave files and server alone), the credits, the loader at its first step
-    // and the title screen first.
-    void StartUp(bool readFiles);
+    // and the title screen first. False, right after the framework began, when it has no
+    // window: the rest is not done.
+    bool StartUp(bool readFiles);
     void DefaultOptions();   // every option to the value launch gives it before the files are read
     void GameLoop();
     void KeepAlive();

@@ -3,6 +3,7 @@
 #include "MyGame.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 MyGame ThisGame;
@@ -52,7 +53,7 @@ constexpr float FirstWordX = 0.4f, SecondWordX = 0.6f;
 bool Due(int now, int deadline) { return now >= deadline || now < deadline - MyGame::ClockBackMs; }
 }  // namespace
 
-void MyGame::Launch(const char* path) {
+int MyGame::Launch(const char* path) {
     strcpy(home, ".");
     const char* cut = nullptr;
     for (const char* c = path; *c; c++)
@@ -63,13 +64,19 @@ void MyGame::Launch(const char* path) {
         home[n] = 0;
     }
 
-    StartUp(true);
+    if (!StartUp(true)) {
+        // Nothing can be shown: shut down before any save is read or written.
+        Terminate();
+        return EXIT_FAILURE;
+    }
     GameLoop();
     Save();
+    return WindowLost() ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 
-void MyGame::StartUp(bool readFiles) {
+bool MyGame::StartUp(bool readFiles) {
     Begin(GameNumber, GameName);
+    if (WindowLost()) return false;
     GameVersion = GameVersionNumber;
     BoardCount = BoardsPerGame;
     SetKeyword(ScrambleKeyword);
@@ -90,6 +97,7 @@ void MyGame::StartUp(bool readFiles) {
     FlushGame();
     NextUpdate = 0;
     NextRender = 0;
+    return true;
 }
 
 void MyGame::GameLoop() {

@@ -1,8 +1,7 @@
 // Program entry: hands the program's own path (its folder is the home folder) to the game,
-// which runs until the player quits.
+// which runs until the player quits, and ends with the status the game gives.
 #include "MyGame.h"
 
 int main(int argc, char** argv) {
-    ThisGame.Launch(argc > 0 && argv[0] ? argv[0] : ".");
-    return 0;
+    return ThisGame.Launch(argc > 0 && argv[0] ? argv[0] : ".");
 }

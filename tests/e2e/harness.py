@@ -4,9 +4,10 @@ Each test script runs `python3 test_x.py --game <binary> --work <dir>` (ctest pa
 hands its cases to `run()`. Every case gets a fresh home folder `<work>/<case>` holding a copy of
 the binary and a link to the generated data folder `Data/556` found beside the binary, so the
 game's saves and screenshots land there. The game starts under its own
-`xvfb-run -a -s '-screen 0 1280x1024x24 -noreset'` with `ALSOFT_DRIVERS=null` (overridable);
-stdout and stderr go to `<home>/game.log`; the case runs with the home as its working folder,
-like the game. Helpers: `wait_for_log`, `wait_loaded`, `window`, `key` and `click` (held, to a
+`xvfb-run -a -s '-screen 0 1280x1024x24 -noreset'` with `ALSOFT_DRIVERS=null` (overridable; a
+case may ask for other Xvfb arguments, or for no X server and no DISPLAY); stdout and stderr go
+to `<home>/game.log` (stderr to a file of its own when the case asks); the case runs with the
+home as its working folder, like the game. Helpers: `wait_for_log`, `wait_loaded`, `window`, `key` and `click` (held, to a
 focused window), `press_until` (a key pressed again until its effect shows), `quit`,
 `close_window` (the window's close box, sent as WM_DELETE_WINDOW over the X protocol),
 `screenshot` (F10), `wait_for_file`, `wait_exit`, `check_clean_exit`, `read_png`. Clean-up
@@ -133,7 +134,8 @@ class XServer:
 
     HELPER = 'printf "%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY"; read dummy'
 
-    def __init__(self):
+    def __init__(self, args=XVFB_ARGS):
+        self.args = args
         self.proc = None
         self.display = None
         self.xauthority = None
@@ -145,7 +147,7 @@ class XServer:
 
     def _start(self):
         self.proc = subprocess.Popen(
-            ["xvfb-run", "-a", "-s", XVFB_ARGS, "sh", "-c", self.HELPER],
+            ["xvfb-run", "-a", "-s", self.args, "sh", "-c", self.HELPER],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             start_new_session=True, text=True)
         self.display = self.proc.stdout.readline().strip()
@@ -202,17 +204,28 @@ class Game:
 
     # -- start and stop --------------------------------------------------------------------
 
-    def start(self, env=None):
-        """Starts the game; env adds to (or overrides) ALSOFT_DRIVERS=null."""
+    def start(self, env=None, server_args=XVFB_ARGS, err_path=None):
+        """Starts the game; env adds to (or overrides) ALSOFT_DRIVERS=null. The X server runs
+        Xvfb with server_args; with None there is none, and the game gets no DISPLAY unless env
+        gives one. Standard error goes to the log, or to err_path when that is given."""
         require_tools()
-        self.xserver = XServer()
         full_env = dict(os.environ)
         full_env["ALSOFT_DRIVERS"] = "null"
+        if server_args is None:
+            for name in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
+                full_env.pop(name, None)
+        else:
+            self.xserver = XServer(server_args)
+            full_env.update(self.xserver.env())
         full_env.update(env or {})
-        full_env.update(self.xserver.env())
         self.log_file = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([self.exe], cwd=self.home, env=full_env, stdin=subprocess.DEVNULL,
-                                     stdout=self.log_file, stderr=subprocess.STDOUT, start_new_session=True)
+        err = open(err_path, "wb") if err_path else subprocess.STDOUT
+        try:
+            self.proc = subprocess.Popen([self.exe], cwd=self.home, env=full_env, stdin=subprocess.DEVNULL,
+                                         stdout=self.log_file, stderr=err, start_new_session=True)
+        finally:
+            if err_path:
+                err.close()
         return self
 
     def running(self):

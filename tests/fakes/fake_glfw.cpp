@@ -16,6 +16,14 @@ bool Valid(GLFWwindow* w) {
     int i = IndexOf(w);
     return i >= 0 && i < static_cast<int>(FakeGlfw.windows.size()) && !FakeGlfw.windows[i].destroyed;
 }
+// A call that needs a started GLFW, made after glfwInit failed: recorded, and refused as GLFW
+// refuses it (its error through the callback).
+bool Refused(const char* name) {
+    if (!FakeGlfw.initRefused) return false;
+    FakeGlfw.callsWithoutInit.push_back(name);
+    if (FakeGlfw.errorCallback) FakeGlfw.errorCallback(GLFW_NOT_INITIALIZED, "The GLFW library is not initialized");
+    return true;
+}
 GLFWmonitor* const FakeMonitor = reinterpret_cast<GLFWmonitor*>(static_cast<intptr_t>(0x100));
 GLFWvidmode FakeMode;
 }  // namespace
@@ -29,7 +37,11 @@ int FakeGlfwLiveWindow() {
 extern "C" {
 
 int glfwInit(void) {
-    if (FakeGlfw.initFails) return GLFW_FALSE;
+    FakeGlfw.initRefused = FakeGlfw.initFails;
+    if (FakeGlfw.initFails) {
+        if (FakeGlfw.errorCallback) FakeGlfw.errorCallback(GLFW_PLATFORM_ERROR, FakeGlfw.initError.c_str());
+        return GLFW_FALSE;
+    }
     FakeGlfw.initialised = true;
     return GLFW_TRUE;
 }
@@ -39,33 +51,71 @@ GLFWerrorfun glfwSetErrorCallback(GLFWerrorfun cb) {
     FakeGlfw.errorCallback = cb;
     return old;
 }
-double glfwGetTime(void) { return FakeGlfw.time; }
-void glfwWindowHint(int hint, int value) { FakeGlfw.hints.push_back({hint, value}); }
+double glfwGetTime(void) {
+    if (Refused(__func__)) return 0;
+    return FakeGlfw.time;
+}
+void glfwWindowHint(int hint, int value) {
+    if (Refused(__func__)) return;
+    FakeGlfw.hints.push_back({hint, value});
+}
 
 GLFWwindow* glfwCreateWindow(int width, int height, const char* title, GLFWmonitor* monitor, GLFWwindow*) {
-    if (FakeGlfw.createFails) return nullptr;
+    if (Refused(__func__)) return nullptr;
+    const bool limitReached = FakeGlfw.createLimit >= 0 && static_cast<int>(FakeGlfw.windows.size()) >= FakeGlfw.createLimit;
+    if (FakeGlfw.createFails || limitReached) {
+        if (FakeGlfw.errorCallback) FakeGlfw.errorCallback(GLFW_API_UNAVAILABLE, FakeGlfw.createError.c_str());
+        return nullptr;
+    }
     FakeGlfw.windows.push_back({width, height, monitor != nullptr, title ? title : "", false, 0, 0});
     return HandleOf(static_cast<int>(FakeGlfw.windows.size()) - 1);
 }
 void glfwDestroyWindow(GLFWwindow* w) {
+    if (Refused(__func__)) return;
     if (Valid(w)) FakeGlfw.windows[IndexOf(w)].destroyed = true;
 }
 void glfwSetWindowPos(GLFWwindow* w, int x, int y) {
+    if (Refused(__func__)) return;
     if (Valid(w)) {
         FakeGlfw.windows[IndexOf(w)].posX = x;
         FakeGlfw.windows[IndexOf(w)].posY = y;
     }
 }
-void glfwMakeContextCurrent(GLFWwindow* w) { FakeGlfw.current = w ? IndexOf(w) : -1; }
-GLFWwindow* glfwGetCurrentContext(void) { return FakeGlfw.current >= 0 ? HandleOf(FakeGlfw.current) : nullptr; }
-void glfwSwapInterval(int interval) { FakeGlfw.swapInterval = interval; }
-void glfwSwapBuffers(GLFWwindow*) { FakeGlfw.swaps++; }
-void glfwPollEvents(void) { FakeGlfw.polls++; }
-void glfwSetInputMode(GLFWwindow*, int mode, int value) { FakeGlfw.inputModes.push_back({mode, value}); }
-int glfwWindowShouldClose(GLFWwindow*) { return FakeGlfw.shouldClose ? GLFW_TRUE : GLFW_FALSE; }
-void glfwSetWindowShouldClose(GLFWwindow*, int value) { FakeGlfw.shouldClose = value != 0; }
+void glfwMakeContextCurrent(GLFWwindow* w) {
+    if (Refused(__func__)) return;
+    FakeGlfw.current = w ? IndexOf(w) : -1;
+}
+GLFWwindow* glfwGetCurrentContext(void) {
+    if (Refused(__func__)) return nullptr;
+    return FakeGlfw.current >= 0 ? HandleOf(FakeGlfw.current) : nullptr;
+}
+void glfwSwapInterval(int interval) {
+    if (Refused(__func__)) return;
+    FakeGlfw.swapInterval = interval;
+}
+void glfwSwapBuffers(GLFWwindow*) {
+    if (Refused(__func__)) return;
+    FakeGlfw.swaps++;
+}
+void glfwPollEvents(void) {
+    if (Refused(__func__)) return;
+    FakeGlfw.polls++;
+}
+void glfwSetInputMode(GLFWwindow*, int mode, int value) {
+    if (Refused(__func__)) return;
+    FakeGlfw.inputModes.push_back({mode, value});
+}
+int glfwWindowShouldClose(GLFWwindow*) {
+    if (Refused(__func__)) return 0;
+    return FakeGlfw.shouldClose ? GLFW_TRUE : GLFW_FALSE;
+}
+void glfwSetWindowShouldClose(GLFWwindow*, int value) {
+    if (Refused(__func__)) return;
+    FakeGlfw.shouldClose = value != 0;
+}
 
 void glfwGetFramebufferSize(GLFWwindow* w, int* width, int* height) {
+    if (Refused(__func__)) return;
     int fw = FakeGlfw.framebufferWidth, fh = FakeGlfw.framebufferHeight;
     if (Valid(w)) {
         const FakeWindowRecord& r = FakeGlfw.windows[IndexOf(w)];
@@ -76,6 +126,7 @@ void glfwGetFramebufferSize(GLFWwindow* w, int* width, int* height) {
     if (height) *height = fh < 0 ? 0 : fh;
 }
 void glfwGetWindowSize(GLFWwindow* w, int* width, int* height) {
+    if (Refused(__func__)) return;
     int ww = FakeGlfw.windowWidth, wh = FakeGlfw.windowHeight;
     if (Valid(w)) {
         const FakeWindowRecord& r = FakeGlfw.windows[IndexOf(w)];
@@ -86,12 +137,17 @@ void glfwGetWindowSize(GLFWwindow* w, int* width, int* height) {
     if (height) *height = wh < 0 ? 0 : wh;
 }
 int glfwGetWindowAttrib(GLFWwindow*, int attrib) {
+    if (Refused(__func__)) return 0;
     if (attrib == GLFW_FOCUSED) return FakeGlfw.focused ? GLFW_TRUE : GLFW_FALSE;
     return 0;
 }
 
-GLFWmonitor* glfwGetPrimaryMonitor(void) { return FakeMonitor; }
+GLFWmonitor* glfwGetPrimaryMonitor(void) {
+    if (Refused(__func__)) return nullptr;
+    return FakeMonitor;
+}
 const GLFWvidmode* glfwGetVideoMode(GLFWmonitor*) {
+    if (Refused(__func__)) return nullptr;
     FakeMode.width = FakeGlfw.monitorWidth;
     FakeMode.height = FakeGlfw.monitorHeight;
     FakeMode.redBits = FakeMode.greenBits = FakeMode.blueBits = 8;
@@ -100,30 +156,37 @@ const GLFWvidmode* glfwGetVideoMode(GLFWmonitor*) {
 }
 
 int glfwGetKey(GLFWwindow*, int key) {
+    if (Refused(__func__)) return 0;
     return key >= 0 && key < 512 && FakeGlfw.keys[key] ? GLFW_PRESS : GLFW_RELEASE;
 }
 int glfwGetMouseButton(GLFWwindow*, int button) {
+    if (Refused(__func__)) return 0;
     return button >= 0 && button < 8 && FakeGlfw.mouseButtons[button] ? GLFW_PRESS : GLFW_RELEASE;
 }
 void glfwGetCursorPos(GLFWwindow*, double* x, double* y) {
+    if (Refused(__func__)) return;
     if (x) *x = FakeGlfw.cursorX;
     if (y) *y = FakeGlfw.cursorY;
 }
 
 void glfwSetCursorPos(GLFWwindow*, double x, double y) {
+    if (Refused(__func__)) return;
     FakeGlfw.cursorX = x;
     FakeGlfw.cursorY = y;
     FakeGlfw.cursorSets++;
 }
 
 int glfwJoystickPresent(int jid) {
+    if (Refused(__func__)) return 0;
     return jid >= 0 && jid < 16 && FakeGlfw.joysticks[jid].present ? GLFW_TRUE : GLFW_FALSE;
 }
 const char* glfwGetJoystickName(int jid) {
+    if (Refused(__func__)) return nullptr;
     if (!glfwJoystickPresent(jid)) return nullptr;
     return FakeGlfw.joysticks[jid].name.c_str();
 }
 const float* glfwGetJoystickAxes(int jid, int* count) {
+    if (Refused(__func__)) return nullptr;
     if (!glfwJoystickPresent(jid)) {
         if (count) *count = 0;
         return nullptr;
@@ -132,6 +195,7 @@ const float* glfwGetJoystickAxes(int jid, int* count) {
     return FakeGlfw.joysticks[jid].axes.data();
 }
 const unsigned char* glfwGetJoystickButtons(int jid, int* count) {
+    if (Refused(__func__)) return nullptr;
     if (!glfwJoystickPresent(jid)) {
         if (count) *count = 0;
         return nullptr;

@@ -24,6 +24,9 @@ struct FakeGlfwState {
     // Set by tests.
     bool initFails = false;
     bool createFails = false;
+    int createLimit = -1;            // windows made before every later creation fails (-1: no limit)
+    std::string initError = "X11: The DISPLAY environment variable is missing";  // the reason of initFails
+    std::string createError = "GLX: GLX extension not found";                   // the reason of createFails
     double time = 0;                 // glfwGetTime
     int monitorWidth = 1920, monitorHeight = 1080;
     int framebufferWidth = -1, framebufferHeight = -1;  // -1: the window's own size
@@ -44,6 +47,8 @@ struct FakeGlfwState {
     int polls = 0;
     bool initialised = false;
     bool terminated = false;
+    bool initRefused = false;                // the last glfwInit failed
+    std::vector<std::string> callsWithoutInit;   // calls that need GLFW started, made after that
     void (*errorCallback)(int, const char*) = nullptr;
     std::vector<std::pair<int, int>> inputModes;
     int cursorSets = 0;                      // glfwSetCursorPos calls (they move cursorX/Y)

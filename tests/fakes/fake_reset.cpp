@@ -9,4 +9,5 @@ void ResetFakes() {
     // A fresh fake GL holds no texture objects, as a new context: the renderer's go too.
     ForgetTextures();
     FakeAl = FakeAlState{};
+    glfwFailed = 0;   // a fresh GLFW has not failed to start
 }

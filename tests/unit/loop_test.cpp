@@ -1,8 +1,11 @@
 // The game's spine: launch, the paced main loop (focused, paused, unfocused, clock going
 // back, the rest between deadlines), the speed factor of an update, the end-of-run banner and EndGame's first-wins rule.
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -25,6 +28,22 @@ void TestSleep(int ms) {
 }
 
 MyGame& G = ThisGame;
+
+// The score server's host for as long as it lives; the one before comes back after.
+struct ScopedScoreHost {
+    explicit ScopedScoreHost(const char* host) {
+        if (const char* old = std::getenv(ScoreHostVariable)) saved = old, had = true;
+        setenv(ScoreHostVariable, host, 1);
+    }
+    ~ScopedScoreHost() {
+        if (had)
+            setenv(ScoreHostVariable, saved.c_str(), 1);
+        else
+            unsetenv(ScoreHostVariable);
+    }
+    std::string saved;
+    bool had = false;
+};
 
 class Loop : public ::testing::Test {
 protected:
@@ -529,7 +548,7 @@ TEST_F(Loop, LaunchRunsUntilTheCloseRequestThenSaysFarewell) {
         FakeGlfw.shouldClose = true;   // the first poll asks to quit
         G.Option[OptDebugStats] = 1;
         testing::internal::CaptureStdout();
-        G.Launch(c.path.c_str());
+        EXPECT_EQ(G.Launch(c.path.c_str()), 0);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(G.home, c.home);
         EXPECT_NE(out.find("VornFrame - v0.95"), std::string::npos);
@@ -552,6 +571,94 @@ TEST_F(Loop, LaunchRunsUntilTheCloseRequestThenSaysFarewell) {
         EXPECT_EQ(G.KeyValue(InputUp, 63) != 0, true);   // the default bindings are in
     }
     std::filesystem::current_path(workingFolder);
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> FolderFiles(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::FILE* f = std::fopen(entry.path().c_str(), "rb");
+        std::string bytes;
+        for (int c; f && (c = std::fgetc(f)) != EOF;) bytes += static_cast<char>(c);
+        if (f) std::fclose(f);
+        files[entry.path().filename().string()] = bytes;
+    }
+    return files;
+}
+
+// A whole launch of the game from a binary in dir: its exit status, log and standard error.
+struct LaunchRun { int status; std::string out, err; };
+LaunchRun LaunchFrom(const std::string& dir) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    LaunchRun run;
+    run.status = G.Launch((dir + "/brindlewick").c_str());
+    run.err = testing::internal::GetCapturedStderr();
+    run.out = testing::internal::GetCapturedStdout();
+    return run;
+}
+
+// Launch where the window cannot be made, in a home with saves (an online name among them,
+// so that reading them would make a score exchange) and in one without: the run stops after
+// the framework's start with a failure, reads and writes no save, exchanges nothing, releases
+// audio and GLFW, and says why on standard error once.
+TEST_F(Loop, LaunchWithoutAWindowStopsBeforeTheSavesWithAFailure) {
+    struct Case { const char* name; bool initFails, saves; const char* stderrLine; };
+    const Case cases[] = {
+        {"GLFW does not start, saves", true, true, "cannot open its window: X11: The DISPLAY environment variable is missing\n"},
+        {"GLFW does not start, no saves", true, false, "cannot open its window: X11: The DISPLAY environment variable is missing\n"},
+        {"no window, saves", false, true, "cannot open its window: GLX: GLX extension not found\n"},
+        {"no window, no saves", false, false, "cannot open its window: GLX: GLX extension not found\n"},
+    };
+    // Were the saves read, the exchange would go here, where nothing listens.
+    ScopedScoreHost host("127.0.0.1:1");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetFakes();
+        const std::string dir = ScratchDir("LaunchWithoutAWindow_" + std::to_string(n++));
+        if (c.saves) {
+            std::snprintf(G.home, sizeof G.home, "%s", dir.c_str());
+            G.Option[OptOnlineName] = 13 | (29 << 8);
+            G.Option[OptPlays] = 42;
+            G.Save();
+        }
+        const auto before = FolderFiles(dir);
+        ASSERT_EQ(before.size(), c.saves ? 2u : 0u);
+        FakeGlfw.initFails = c.initFails;
+        FakeGlfw.createFails = !c.initFails;
+        const auto [status, out, err] = LaunchFrom(dir);
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(FolderFiles(dir), before) << "the saves are neither read nor written";
+        EXPECT_EQ(out.find("Load Settings"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Sending Highscores"), std::string::npos) << out;
+        EXPECT_NE(out.find("> ERRORRZ\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("> Initialisation Failed\n") != std::string::npos, c.initFails) << out;
+        EXPECT_NE(out.find("Farewell happy gamer\n"), std::string::npos) << out;
+        EXPECT_EQ(G.LoadTo, 0) << "no update ran";
+        EXPECT_TRUE(FakeAl.deviceClosed);
+        EXPECT_EQ(FakeGlfw.terminated, !c.initFails);
+        EXPECT_TRUE(FakeGlfw.callsWithoutInit.empty()) << FakeGlfw.callsWithoutInit.front();
+        EXPECT_EQ(err.find("not initialized"), std::string::npos) << err;
+        const std::string line = std::string("\nBrindlewick ") + c.stderrLine;
+        EXPECT_NE(("\n" + err).find(line), std::string::npos) << err;
+        EXPECT_EQ(("\n" + err).find(line), ("\n" + err).rfind(line)) << "said once\n" << err;
+    }
+}
+
+// A window lost in the run (the fullscreen window cannot be made) ends it as a quit does, with
+// the saves written, but with a failure and the reason on standard error.
+TEST_F(Loop, AWindowLostInTheRunEndsItSavedWithAFailure) {
+    const std::string dir = ScratchDirForTest();
+    ResetFakes();
+    FakeGlfw.createLimit = 2;   // the two windows of the start, then none
+    FakeGlfw.keys[GLFW_KEY_F11] = true;
+    const auto [status, out, err] = LaunchFrom(dir);
+    EXPECT_NE(status, 0);
+    EXPECT_LT(out.find("> Load Settings\n"), out.find("> ERRORRZ\n")) << out;
+    EXPECT_NE(out.find("Farewell happy gamer\n"), std::string::npos) << out;
+    EXPECT_EQ(FolderFiles(dir).size(), 2u) << "the settings and score files are saved";
+    EXPECT_NE(err.find("Brindlewick cannot open its window: GLX: GLX extension not found\n"), std::string::npos) << err;
 }
 
 // The state dispatch on a started run: the screen each update runs, what an open overlay

@@ -121,29 +121,80 @@ TEST_F(Window, SysInitCarriesOnThroughEachAudioFailure) {
     }
 }
 
-TEST_F(Window, SysInitLogsAFailedGlfwStartAndCarriesOn) {
-    FakeGlfw.initFails = true;
-    const std::string log = Init();
-    EXPECT_TRUE(HasLine(log, "Initialisation Failed"));
-    EXPECT_LT(log.find("Initialisation Failed"), log.find("Opened Window"));
-    EXPECT_EQ(KeyName[GLFW_KEY_SPACE], "Space");
+// Start-up where GLFW cannot start or makes no window: both windows log "ERRORRZ", GLFW's own
+// reason reaches standard error, then one line that names it for the player; audio still opens
+// and Close releases it. Where GLFW did not start nothing more is asked of it, also by the
+// renderer, the poll and shutdown (GLFW would answer each with "not initialized").
+TEST_F(Window, AStartWithoutAWindowSaysWhyAndAsksNothingOfAGlfwThatDidNotStart) {
+    struct Case {
+        const char* name;
+        bool initFails;
+        const char* reason;
+        const char* stderrText;
+    } cases[] = {
+        {"GLFW does not start", true, "X11: The DISPLAY environment variable is missing",
+         "Error: X11: The DISPLAY environment variable is missing\n"
+         "Brindlewick cannot open its window: X11: The DISPLAY environment variable is missing\n"},
+        {"no window", false, "GLX: GLX extension not found",
+         "Error: GLX: GLX extension not found\n"
+         "Error: GLX: GLX extension not found\n"
+         "Brindlewick cannot open its window: GLX: GLX extension not found\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        FakeGlfw.initFails = c.initFails;
+        FakeGlfw.createFails = !c.initFails;
+        FakeGlfw.initError = FakeGlfw.createError = c.reason;
+        testing::internal::CaptureStderr();
+        const std::string log = Init();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrText);
+        EXPECT_EQ(HasLine(log, "Initialisation Failed"), c.initFails) << log;
+        EXPECT_EQ(Count(log, "> ERRORRZ\n"), 2) << log;
+        EXPECT_EQ(Count(log, "Opened"), 0) << log;
+        EXPECT_TRUE(HasLine(log, "OpenAL Audio Engaged!")) << log;
+        EXPECT_EQ(window, nullptr);
+        EXPECT_TRUE(ASys.WindowLost());
+        EXPECT_TRUE(FakeGlfw.inputModes.empty());
+        EXPECT_TRUE(FakeGl.viewports.empty());
+        EXPECT_EQ(KeyName[GLFW_KEY_SPACE], "Space");
+
+        // A game without a window polls, renders and shuts down.
+        testing::internal::CaptureStderr();
+        ASys.PollInputB(0);
+        EXPECT_EQ(ASys.Button[FlagQuit], 1);
+        ASys.RenderSys(0);
+        ASys.BumpCursorSys();
+        Logged([] { ASys.Close(); });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(FakeGlfw.swaps + FakeGl.clears, 0);
+        EXPECT_TRUE(FakeAl.deviceClosed);
+        EXPECT_EQ(FakeGlfw.terminated, !c.initFails);
+        EXPECT_TRUE(FakeGlfw.callsWithoutInit.empty()) << FakeGlfw.callsWithoutInit.front();
+    }
 }
 
-TEST_F(Window, FailedWindowLogsErrorrzAndLeavesNothingToCrashOn) {
+// A window that cannot be made again later (fullscreen, a size preset) logs "ERRORRZ" and says
+// why on standard error; the next poll then asks to quit, as the window's close box does.
+TEST_F(Window, AWindowThatCannotBeMadeAgainSaysWhy) {
+    Init();
+    EXPECT_FALSE(ASys.WindowLost());
     FakeGlfw.createFails = true;
-    const std::string log = Init();
-    EXPECT_EQ(Count(log, "> ERRORRZ\n"), 2);
-    EXPECT_EQ(Count(log, "Opened Window"), 0);
-    EXPECT_EQ(window, nullptr);
-    EXPECT_TRUE(FakeGlfw.inputModes.empty());
-    EXPECT_TRUE(FakeGl.viewports.empty());
-    // The renderer has nothing to draw on and leaves the libraries alone.
-    ASys.RenderSys(0);
-    EXPECT_EQ(FakeGlfw.swaps, 0);
-    EXPECT_EQ(FakeGl.clears, 0);
-    // Shutdown still works.
-    Logged([] { ASys.Close(); });
-    EXPECT_TRUE(FakeGlfw.terminated);
+    testing::internal::CaptureStderr();
+    const std::string log = Logged([] { ASys.FlipFull(); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: GLX: GLX extension not found\n"
+              "Brindlewick cannot open its window: GLX: GLX extension not found\n");
+    EXPECT_TRUE(HasLine(log, "ERRORRZ")) << log;
+    EXPECT_TRUE(ASys.WindowLost());
+    EXPECT_EQ(FakeGlfwLiveWindow(), -1);
+    ASys.PollInputB(0);
+    EXPECT_EQ(ASys.Button[FlagQuit], 1);
+
+    // A window made again is no longer lost.
+    FakeGlfw.createFails = false;
+    Logged([] { ASys.SetScreen(WindowWidth, WindowHeight); });
+    EXPECT_FALSE(ASys.WindowLost());
 }
 
 TEST_F(Window, SetScreenAsksForAnOpenGl2ContextAndPollableInput) {
