@@ -154,13 +154,12 @@ public:
 
     // ---- window, log and shutdown (window.cpp) ----
     void SysInit(const char* title);
-    void SetScreen(int width, int height);   // a window it cannot make is named on standard error
-    void OpenWindow(int width, int height);  // SetScreen without that line: SysInit's small window
-    bool WindowLost();                       // the last window asked for could not be made
+    void SetScreen(int width, int height);
+    bool WindowLost();   // the last window asked for could not be made
     void FlipFull();
     void HiResRender();
     void Force1920();
-    void Close();
+    void Close();   // a run without its window ends with a line on standard error that says why
     char* fstrSys(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void Debuglog(const char* text);
 

@@ -88,15 +88,6 @@ void OpenAudio() {
     alListenerfv(AL_ORIENTATION, orientation);
 }
 
-}  // namespace
-
-void error_callback(int, const char* description) {
-    if (!description) description = "";
-    if (GlfwReason.empty()) GlfwReason = description;
-    std::fprintf(stderr, "Error: %s\n", description);
-}
-
-namespace {
 // One line for the player: the window is not there, and GLFW's reason why.
 void SayNoWindow() {
     if (GlfwReason.empty())
@@ -104,7 +95,14 @@ void SayNoWindow() {
     else
         std::fprintf(stderr, "%s cannot open its window: %s\n", GameTitleSys, GlfwReason.c_str());
 }
+
 }  // namespace
+
+void error_callback(int, const char* description) {
+    if (!description) description = "";
+    if (GlfwReason.empty()) GlfwReason = description;
+    std::fprintf(stderr, "Error: %s\n", description);
+}
 
 void VornSys::SysInit(const char* title) {
     std::snprintf(GameTitleSys, sizeof GameTitleSys, "%s", title ? title : "");
@@ -123,19 +121,13 @@ void VornSys::SysInit(const char* title) {
     for (int slot = 0; slot < ImageSlotsDrawn; ++slot) iFrames[slot] = -1;
     std::memset(Joy, 0, sizeof Joy);
     isFullscreen = 0;
-    // Only the real window's failure is the player's to read; the small one's is logged.
-    OpenWindow(StartWindowWidth, StartWindowHeight);
+    SetScreen(StartWindowWidth, StartWindowHeight);
     OpenAudio();
     SetScreen(WindowWidth, WindowHeight);
     BuildKeyNames();
 }
 
 void VornSys::SetScreen(int width, int height) {
-    OpenWindow(width, height);
-    if (!window) SayNoWindow();
-}
-
-void VornSys::OpenWindow(int width, int height) {
     CanvasWidth = width;
     CanvasHeight = height;
     if (glfwFailed) {
@@ -191,6 +183,8 @@ void VornSys::HiResRender() { glfwMakeContextCurrent(window); }
 void VornSys::Force1920() {}
 
 void VornSys::Close() {
+    // Said once, at the end of a run that ends for want of a window (at the start or later).
+    if (WindowMissing) SayNoWindow();
     Debuglog("Closing OpenAL Audio");
     StopMusicSys();   // the music stream ends first: source emptied, decoder and file closed
     for (int slot = 0; slot < SoundSlots; ++slot) {

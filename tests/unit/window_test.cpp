@@ -122,8 +122,8 @@ TEST_F(Window, SysInitCarriesOnThroughEachAudioFailure) {
 }
 
 // Start-up where GLFW cannot start or makes no window: both windows log "ERRORRZ", GLFW's own
-// reason reaches standard error, then one line that names it for the player; audio still opens
-// and Close releases it. Where GLFW did not start nothing more is asked of it, also by the
+// reason reaches standard error, audio still opens, and Close releases it after one line that
+// names the reason for the player. Where GLFW did not start nothing more is asked of it, also by the
 // renderer, the poll and shutdown (GLFW would answer each with "not initialized").
 TEST_F(Window, AStartWithoutAWindowSaysWhyAndAsksNothingOfAGlfwThatDidNotStart) {
     struct Case {
@@ -133,12 +133,10 @@ TEST_F(Window, AStartWithoutAWindowSaysWhyAndAsksNothingOfAGlfwThatDidNotStart) 
         const char* stderrText;
     } cases[] = {
         {"GLFW does not start", true, "X11: The DISPLAY environment variable is missing",
-         "Error: X11: The DISPLAY environment variable is missing\n"
-         "Brindlewick cannot open its window: X11: The DISPLAY environment variable is missing\n"},
+         "Error: X11: The DISPLAY environment variable is missing\n"},
         {"no window", false, "GLX: GLX extension not found",
          "Error: GLX: GLX extension not found\n"
-         "Error: GLX: GLX extension not found\n"
-         "Brindlewick cannot open its window: GLX: GLX extension not found\n"},
+         "Error: GLX: GLX extension not found\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,7 +164,8 @@ TEST_F(Window, AStartWithoutAWindowSaysWhyAndAsksNothingOfAGlfwThatDidNotStart) 
         ASys.RenderSys(0);
         ASys.BumpCursorSys();
         Logged([] { ASys.Close(); });
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("Brindlewick cannot open its window: ") + c.reason + "\n");
         EXPECT_EQ(FakeGlfw.swaps + FakeGl.clears, 0);
         EXPECT_TRUE(FakeAl.deviceClosed);
         EXPECT_EQ(FakeGlfw.terminated, !c.initFails);
@@ -174,27 +173,35 @@ TEST_F(Window, AStartWithoutAWindowSaysWhyAndAsksNothingOfAGlfwThatDidNotStart) 
     }
 }
 
-// A window that cannot be made again later (fullscreen, a size preset) logs "ERRORRZ" and says
-// why on standard error; the next poll then asks to quit, as the window's close box does.
+// A window that cannot be made again later (fullscreen, a size preset) logs "ERRORRZ"; the next
+// poll then asks to quit, as the window's close box does, and Close says why on standard error.
+// A window made again in between is no longer lost, and Close then says nothing.
 TEST_F(Window, AWindowThatCannotBeMadeAgainSaysWhy) {
-    Init();
-    EXPECT_FALSE(ASys.WindowLost());
-    FakeGlfw.createFails = true;
-    testing::internal::CaptureStderr();
-    const std::string log = Logged([] { ASys.FlipFull(); });
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error: GLX: GLX extension not found\n"
-              "Brindlewick cannot open its window: GLX: GLX extension not found\n");
-    EXPECT_TRUE(HasLine(log, "ERRORRZ")) << log;
-    EXPECT_TRUE(ASys.WindowLost());
-    EXPECT_EQ(FakeGlfwLiveWindow(), -1);
-    ASys.PollInputB(0);
-    EXPECT_EQ(ASys.Button[FlagQuit], 1);
+    for (const bool madeAgain : {false, true}) {
+        SCOPED_TRACE(madeAgain ? "made again" : "lost");
+        SetUp();
+        Init();
+        EXPECT_FALSE(ASys.WindowLost());
+        FakeGlfw.createFails = true;
+        testing::internal::CaptureStderr();
+        const std::string log = Logged([] { ASys.FlipFull(); });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: GLX: GLX extension not found\n");
+        EXPECT_TRUE(HasLine(log, "ERRORRZ")) << log;
+        EXPECT_TRUE(ASys.WindowLost());
+        EXPECT_EQ(FakeGlfwLiveWindow(), -1);
+        ASys.PollInputB(0);
+        EXPECT_EQ(ASys.Button[FlagQuit], 1);
 
-    // A window made again is no longer lost.
-    FakeGlfw.createFails = false;
-    Logged([] { ASys.SetScreen(WindowWidth, WindowHeight); });
-    EXPECT_FALSE(ASys.WindowLost());
+        if (madeAgain) {
+            FakeGlfw.createFails = false;
+            Logged([] { ASys.SetScreen(WindowWidth, WindowHeight); });
+            EXPECT_FALSE(ASys.WindowLost());
+        }
+        testing::internal::CaptureStderr();
+        Logged([] { ASys.Close(); });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  madeAgain ? "" : "Brindlewick cannot open its window: GLX: GLX extension not found\n");
+    }
 }
 
 TEST_F(Window, SetScreenAsksForAnOpenGl2ContextAndPollableInput) {
