@@ -1,11 +1,11 @@
 // The backend's file primitives on real files in a scratch folder: the byte layouts of
 // integers, bytes and lines, short reads and the end of a file, one file open at a time,
 // failed opens, calls with no file open, saves that reach the target only when closed, what
-// killed saves leave behind (also named after the saver's own process number, as pid 1 in a
-// container, and dated far ahead or centuries back), a file swapped under the sweep, saves
-// under way in processes this one cannot see (another pid namespace), saves on file systems
-// that cannot lock, refuse every lock or only the first, or grant every lock (a stand-in for
-// the C library's locks), and saves onto a full disk or into a read-only folder.
+// killed saves leave behind (also as earlier builds named it, after the saver's own process
+// number as pid 1 in a container, and dated far ahead or centuries back), a file swapped under
+// the sweep, saves under way in other processes and pid namespaces, a saver without /proc,
+// saves on file systems that cannot lock, refuse locks or grant every lock (a stand-in for the
+// C library's locks), and saves onto a full disk or into a read-only folder.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -26,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Vorn_glfw3.h"
@@ -65,21 +66,29 @@ std::vector<std::string> InPidNamespace() {
     return command;
 }
 
-// What keeps this machine from running a program in a pid namespace of its own (a chroot, an
-// unprivileged container, user namespaces turned off), found by running `true` so; empty when
-// nothing does.
-std::string PidNamespaceMissing() {
+// The same with an empty folder laid over /proc, as in a container that has no /proc.
+std::vector<std::string> InPidNamespaceWithoutProc() {
     std::vector<std::string> command = InPidNamespace();
+    for (const char* arg : {"sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"", "sh"}) command.push_back(arg);
+    return command;
+}
+
+// What keeps this machine from running check (a shell command) after prefix, found by running
+// it so (a chroot, an unprivileged container, user namespaces turned off, no mount allowed over
+// /proc); empty when nothing does.
+std::string Missing(std::vector<std::string> prefix, const std::string& check, const std::string& what) {
     std::string joined;
-    for (const std::string& arg : command) joined += arg + " ";
-    command.push_back("true");
+    for (const std::string& arg : prefix) joined += arg + " ";
+    for (const std::string& arg : {std::string("sh"), std::string("-c"), check}) prefix.push_back(arg);
     std::string said;
-    const int status = RunCapturing(command, said);
+    const int status = RunCapturing(prefix, said);
     if (status == 0) return "";
     while (!said.empty() && said.back() == '\n') said.pop_back();
-    return "no pid namespace here: `" + joined + "true` exits with " + std::to_string(status) +
+    return what + ": `" + joined + "sh -c '" + check + "'` exits with " + std::to_string(status) +
            (said.empty() ? "" : " (\"" + said + "\")");
 }
+
+std::string PidNamespaceMissing() { return Missing(InPidNamespace(), "true", "no pid namespace here"); }
 
 const Locks EveryLocking[] = {
     RealLocks,
@@ -106,9 +115,17 @@ void Plant(const std::string& path, Age age) {
     if (age == Age::HourOld) MakeHourOld(path);
 }
 
-// The temporary name a save of path by process pid gives its file on attempt n.
-std::string TempName(const std::string& path, pid_t pid, int n) {
+// The temporary name an earlier build gave a save of path by process pid on attempt n.
+std::string OldTempName(const std::string& path, pid_t pid, int n) {
     return path + ".tmp-" + std::to_string(pid) + "-" + std::to_string(n);
+}
+
+// A temporary name as saves give them now: ".tmp-" and 16 lower-case hex digits, here made
+// from n.
+std::string NewTempName(const std::string& path, unsigned n) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", 0xfeed000000000000ULL + n);
+    return path + ".tmp-" + hex;
 }
 
 // A process number that no process has: that of a child that has ended (numbers are handed
@@ -120,6 +137,17 @@ pid_t EndedChildPid() {
     int status = 0;
     waitpid(child, &status, 0);
     return child;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The last parts of paths, sorted.
+std::vector<std::string> NamesOf(std::vector<std::string> paths) {
+    for (std::string& p : paths) p = fs::path(p).filename().string();
+    return Sorted(paths);
 }
 
 class FilePrimitives : public ::testing::Test {
@@ -135,16 +163,34 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
+    static Bytes Text(const std::string& line) { return Bytes(line.begin(), line.end()); }
     static void Put(const std::string& path, const Bytes& bytes) {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    // The file at path, by its device and inode numbers; {0, 0} when there is none.
+    static std::pair<dev_t, ino_t> FileAt(const std::string& path) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0) return {0, 0};
+        return {info.st_dev, info.st_ino};
+    }
+    void Empty() const {
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
     }
     // The names in the scratch folder.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+        return Sorted(names);
+    }
+    // The path of the one name in the scratch folder that is not among before (the file of a
+    // save just opened); empty, failing the test, when there is not exactly one.
+    std::string Added(const std::vector<std::string>& before) const {
+        std::vector<std::string> added;
+        for (const std::string& name : Names())
+            if (std::find(before.begin(), before.end(), name) == before.end()) added.push_back(name);
+        EXPECT_EQ(added.size(), 1u) << "names new since";
+        return added.size() == 1 ? Path(added.at(0)) : "";
     }
     // A child process that opens path for writing, writes 20,000 bytes (more than a stdio
     // buffer holds, so some reach the disk) and then, in place of a close, runs end.
@@ -159,38 +205,31 @@ protected:
         }
         return child;
     }
-    // The names in the scratch folder of temporary files that process pid made for saves of
-    // Settings.sav.
-    std::vector<std::string> TempsOf(pid_t pid) const {
-        std::vector<std::string> found;
-        for (const std::string& name : Names())
-            if (name.rfind("Settings.sav.tmp-" + std::to_string(pid) + "-", 0) == 0) found.push_back(name);
-        return found;
-    }
     // Starts saver, a save_holder command saving Settings.sav with the text "mine", as process
-    // pid (0: as the process that starts it) over leftovers an hour old named after that
-    // process and a fresh one after them; under every locking in turn. The old ones hold the
-    // 100 names earlier builds tried, or every name a save tries, so that none is free (also
-    // where the file system makes no file without a name).
+    // pid (0: as the process that starts it) over leftovers an hour old named as earlier builds
+    // named them after that process, and a fresh one after them; under every locking in turn.
+    // The old ones hold the 100 names earlier builds tried first, or all 1,010 names that
+    // earlier builds' saves and sweeps tried, also where the file system makes no file without
+    // a name. The save lands, and only the fresh one stays.
     void ExpectOwnLeftoversGo(const std::vector<std::string>& saver, pid_t pid) {
         struct Taken {
             const char* name;
             int names;
             bool unnamedFiles;   // whether the file system makes files without a name
         };
-        const Taken cases[] = {{"the names earlier builds tried", 100, true},
-                               {"every name a save tries", 1000, true},
-                               {"every name a save tries, no files without a name", 1000, false}};
+        const Taken cases[] = {{"the names earlier builds tried first", 100, true},
+                               {"every name earlier builds tried", 1010, true},
+                               {"every name earlier builds tried, no files without a name", 1010, false}};
         const std::string path = Path("Settings.sav");
         for (const Taken& taken : cases)
             for (const Locks& locks : EveryLocking) {
                 SCOPED_TRACE(std::string(taken.name) + ", " + locks.name);
-                for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
-                Put(path, {'o', 'l', 'd', '\n'});
+                Empty();
+                Put(path, Text("old\n"));
                 Holder holder(saver, [&] {
                     const pid_t owner = pid ? pid : getpid();
-                    for (int n = 0; n < taken.names; ++n) Plant(TempName(path, owner, n), Age::HourOld);
-                    Plant(TempName(path, owner, taken.names), Age::Fresh);
+                    for (int n = 0; n < taken.names; ++n) Plant(OldTempName(path, owner, n), Age::HourOld);
+                    Plant(OldTempName(path, owner, taken.names), Age::Fresh);
                     UseLocks(locks);
                     if (!taken.unnamedFiles) {
                         Preload(BRINDLEWICK_OPEN_SWAP);
@@ -199,22 +238,13 @@ protected:
                 });
                 ASSERT_TRUE(holder.Ready());
                 const pid_t owner = pid ? pid : holder.Pid();
-                const std::string fresh = fs::path(TempName(path, owner, taken.names)).filename().string();
-                const std::vector<std::string> during = TempsOf(owner);   // the fresh one and the save's own
-                EXPECT_EQ(during.size(), 2u);
-                EXPECT_NE(std::find(during.begin(), during.end(), fresh), during.end());
+                const std::string fresh = fs::path(OldTempName(path, owner, taken.names)).filename().string();
+                EXPECT_EQ(Names().size(), 3u);   // the target, the fresh one and the save's own
+                Added({"Settings.sav", fresh});
                 EXPECT_TRUE(holder.Finish());
                 EXPECT_EQ(Names(), (std::vector<std::string>{"Settings.sav", fresh}));
-                EXPECT_EQ(Read(path), (Bytes{'m', 'i', 'n', 'e', '\n'}));
+                EXPECT_EQ(Read(path), Text("mine\n"));
             }
-    }
-    // Gives held, a save_holder saving Settings.sav with the text "held", its file back from
-    // where the test moved it, and lets it land: nothing but the target is left.
-    void ExpectHeldSaveLands(Holder& held, const std::string& movedTo, const std::string& heldTemp) {
-        ASSERT_EQ(std::rename(movedTo.c_str(), heldTemp.c_str()), 0);
-        EXPECT_TRUE(held.Finish());
-        EXPECT_EQ(Read(Path("Settings.sav")), (Bytes{'h', 'e', 'l', 'd', '\n'}));
-        EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});
     }
     // Runs f and returns what it printed on standard output.
     static std::string Printed(const std::function<void()>& f) {
@@ -461,13 +491,14 @@ TEST_F(FilePrimitives, AKilledSaveKeepsTheOldFile) {
 }
 
 // A save killed mid-write leaves its temporary file beside the target. The next save of that
-// target removes those that are a minute old and that no save holds locked, whatever process
-// number they carry (this one's, or 1, which always runs); it keeps the fresh ones (a save may
-// have just made them), those that a save still holds however long it has been quiet, and
-// every name that is not exactly one of its own.
+// target removes those that are a minute old and that no save holds locked, named as saves name
+// them now or as earlier builds did, whatever process number that carries (this one's, 1, which
+// always runs, or a gone one's). It keeps the fresh ones (a save may have just made them), those
+// that a save still holds however long it has been quiet, every name that is not exactly one of
+// its own, links, folders and FIFOs under such names, and everything outside its folder.
 TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
     const std::string path = Path("Settings.sav");
-    Put(path, {'o', 'l', 'd', '\n'});
+    Put(path, Text("old\n"));
 
     // A save that a kill cut off: its process is gone.
     const pid_t killed = SaveInChild(path, [] { raise(SIGKILL); });
@@ -475,8 +506,9 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
     int status = 0;
     ASSERT_EQ(waitpid(killed, &status, 0), killed);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(TempsOf(killed).size(), 1u);
-    MakeHourOld(Path(TempsOf(killed).at(0)));
+    const std::string killedLeftover = Added({"Settings.sav"});
+    ASSERT_FALSE(killedLeftover.empty());
+    MakeHourOld(killedLeftover);
 
     // A save still under way, quiet for an hour: the child holds its temporary file until it
     // is told to die.
@@ -493,13 +525,14 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
     ASSERT_GE(live, 0);
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    ASSERT_EQ(TempsOf(live).size(), 1u);
-    const std::string liveLeftover = TempsOf(live).at(0);
-    MakeHourOld(Path(liveLeftover));
+    const std::string liveLeftover = Added(NamesOf({path, killedLeftover}));
+    ASSERT_FALSE(liveLeftover.empty());
+    MakeHourOld(liveLeftover);
 
     // Names that look like leftovers but are kept however old, more leftovers that go, and
-    // one that is kept because it is fresh.
+    // ones that are kept because they are fresh.
     const std::string dead = std::to_string(killed);
+    const std::string hex = fs::path(NewTempName("Settings.sav", 7)).extension().string().substr(5);
     const std::vector<std::string> kept = {
         "Settings.sav.tmp-" + dead,                             // no counter
         "Settings.sav.tmp-" + dead + "-3x",
@@ -508,32 +541,62 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
         "Settings.sav.tmp-0" + dead + "-3",                     // not a name a save makes
         "Settings.sav.tmp-99999999999-3",                       // no process number
         "Settings.sav.tmp-" + dead + "-3.bak",
+        "Settings.sav.tmp-" + hex.substr(1),                    // 15 hex digits
+        "Settings.sav.tmp-" + hex + "0",                        // 17
+        "Settings.sav.tmp-FEED000000000007",                    // upper case
+        "Settings.sav.tmp-" + hex.substr(1) + "g",
+        "Settings.sav.tmp-" + hex + ".bak",
+        "Settings.sav.tmp" + hex,
         "xSettings.sav.tmp-" + dead + "-3",                     // other targets
         "Settings.sa.tmp-" + dead + "-3",
         "Save_556.sav.tmp-" + dead + "-0",
+        "Save_556.sav.tmp-" + hex,
     };
     for (const std::string& name : kept) {
         Put(Path(name), {'k'});
         MakeHourOld(Path(name));
     }
-    for (const std::string& name : {TempName("Settings.sav", getpid(), 50), TempName("Settings.sav", 1, 0),
-                                    TempName("Settings.sav", killed, 7)})
-        Plant(Path(name), Age::HourOld);
-    const std::string fresh = TempName("Settings.sav", killed, 6);
-    Plant(Path(fresh), Age::Fresh);
-    fs::create_directory(dir / ("Settings.sav.tmp-" + dead + "-8"));   // no file: kept
-    MakeHourOld(Path("Settings.sav.tmp-" + dead + "-8"));
+    for (const std::string& name : {OldTempName(path, getpid(), 50), OldTempName(path, 1, 0),
+                                    OldTempName(path, killed, 7), NewTempName(path, 1)})
+        Plant(name, Age::HourOld);
+    const std::vector<std::string> fresh = {OldTempName(path, killed, 6), NewTempName(path, 2)};
+    for (const std::string& name : fresh) Plant(name, Age::Fresh);
+
+    // Under temporary names, a folder, a FIFO and links an hour old; the links lead to files
+    // outside the folder, which hold temporary names of a target of the same name too, as does
+    // a file in a folder within.
+    const std::string outside = ScratchDir(fs::path(dir).filename().string() + "_outside");
+    const std::vector<std::string> elsewhere = {outside + "/a.sav", OldTempName(outside + "/Settings.sav", 1, 1),
+                                                NewTempName(outside + "/Settings.sav", 3),
+                                                OldTempName(Path("sub/Settings.sav"), 1, 0)};
+    fs::create_directory(dir / "sub");
+    for (const std::string& file : elsewhere) Plant(file, Age::HourOld);
+    const std::vector<std::string> notFiles = {NewTempName(path, 3), OldTempName(path, killed, 8),
+                                               OldTempName(path, killed, 9), NewTempName(path, 4)};
+    fs::create_directory(notFiles[0]);
+    ASSERT_EQ(mkfifo(notFiles[1].c_str(), 0644), 0);
+    fs::create_symlink(elsewhere[0], notFiles[2]);
+    fs::create_symlink(elsewhere[1], notFiles[3]);
+    for (const std::string& name : notFiles) {
+        const timespec hourAgo[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), hourAgo, AT_SYMLINK_NOFOLLOW), 0) << name;
+    }
 
     ASSERT_EQ(ASys.WriteFile_Sys(path.c_str()), 1);
     ASys.WriteInt_Sys(5);
     ASys.CloseFile_Sys();
     EXPECT_EQ(Read(path), (Bytes{5, 0, 0, 0}));
     std::vector<std::string> expected = kept;
-    for (const std::string& name : {std::string("Settings.sav"), "Settings.sav.tmp-" + dead + "-8", fresh, liveLeftover})
+    for (const std::string& name : NamesOf(fresh)) expected.push_back(name);
+    for (const std::string& name : NamesOf(notFiles)) expected.push_back(name);
+    for (const std::string& name : {std::string("Settings.sav"), std::string("sub"), fs::path(liveLeftover).filename().string()})
         expected.push_back(name);
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Names(), expected);
+    EXPECT_EQ(Names(), Sorted(expected));
     for (const std::string& name : kept) EXPECT_EQ(Read(Path(name)), Bytes{'k'}) << name;
+    for (const std::string& file : elsewhere) EXPECT_EQ(Read(file), Bytes{'d'}) << file;
+    EXPECT_TRUE(fs::is_directory(notFiles[0]));
+    EXPECT_TRUE(fs::is_fifo(notFiles[1]));
+    EXPECT_TRUE(fs::is_symlink(notFiles[2]) && fs::is_symlink(notFiles[3]));
 
     // Once the other save's process is gone too, the next save removes its file.
     ASSERT_EQ(write(release[1], &byte, 1), 1);
@@ -542,8 +605,9 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
     ASSERT_EQ(ASys.WriteFile_Sys(path.c_str()), 1);
     ASys.CloseFile_Sys();
-    EXPECT_FALSE(fs::exists(Path(liveLeftover)));
+    EXPECT_FALSE(fs::exists(liveLeftover));
     EXPECT_EQ(Names().size(), expected.size() - 1);
+    fs::remove_all(outside);
 }
 
 // A leftover's age is measured against the save's own new file however far apart their times
@@ -582,7 +646,8 @@ TEST_F(FilePrimitives, LeftoversDatedFarAheadStayAndCenturiesBackGo) {
         std::vector<std::string> left = {"Settings.sav"};
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             const Case& c = cases[i];
-            const std::string leftover = TempName(path, dead, static_cast<int>(i));
+            // Both forms of name, in turn.
+            const std::string leftover = i % 2 ? OldTempName(path, dead, static_cast<int>(i)) : NewTempName(path, static_cast<unsigned>(i));
             Plant(leftover, Age::Fresh);
             const timespec times[2] = {{static_cast<time_t>(c.seconds), 0}, {static_cast<time_t>(c.seconds), 0}};
             struct stat stored {};
@@ -602,28 +667,21 @@ TEST_F(FilePrimitives, LeftoversDatedFarAheadStayAndCenturiesBackGo) {
         EXPECT_EQ(Read(path), (Bytes{5, 0, 0, 0}));
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        std::sort(left.begin(), left.end());
-        EXPECT_EQ(names, left);
+        EXPECT_EQ(Sorted(names), Sorted(left));
         if (folder != dir) fs::remove_all(folder);
     }
     if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
-// A save in another pid namespace (a container) looks from here like the leftover of a process
-// that is gone, but it holds its file: a save of the same target here keeps it, both saves
-// land, and the last one closed wins. The one in the namespace runs as a process number that
-// no process here has, and its file is made an hour old, so only its file's lock tells that it
-// still runs.
+// A save in another pid namespace (a container), quiet for an hour, still holds its file: a
+// save of the same target here keeps it, both saves land, and the last one closed wins. Only
+// the file's lock tells that its save is under way.
 TEST_F(FilePrimitives, SavesInAnotherPidNamespaceAndHereBothLand) {
     const std::string missing = PidNamespaceMissing();
     if (!missing.empty()) GTEST_SKIP() << missing;
     const std::string path = Path("Settings.sav");
-    const pid_t unseen = EndedChildPid();
-    const std::string innerTemp = "Settings.sav.tmp-" + std::to_string(unseen) + "-0";
     std::vector<std::string> command = InPidNamespace();
-    for (const std::string& arg : {std::string(BRINDLEWICK_SAVE_HOLDER), path, std::string("inner"), std::to_string(unseen)})
-        command.push_back(arg);
+    for (const std::string& arg : {std::string(BRINDLEWICK_SAVE_HOLDER), path, std::string("inner")}) command.push_back(arg);
 
     struct Case {
         const char* name;
@@ -631,184 +689,240 @@ TEST_F(FilePrimitives, SavesInAnotherPidNamespaceAndHereBothLand) {
     };
     for (const Case& c : {Case{"the inner save closes first", false}, Case{"the inner save closes last", true}}) {
         SCOPED_TRACE(c.name);
-        Put(path, {'o', 'l', 'd', '\n'});
+        Put(path, Text("old\n"));
         Holder inner(command);
         ASSERT_TRUE(inner.Ready()) << "no save held in a pid namespace of its own (unshare)";
-        ASSERT_TRUE(fs::exists(Path(innerTemp)));
-        ASSERT_EQ(kill(unseen, 0), -1);
-        ASSERT_EQ(errno, ESRCH) << "process " << unseen << " runs here: the test cannot tell the lock from it";
-        MakeHourOld(Path(innerTemp));
+        const std::string innerTemp = Added({"Settings.sav"});
+        ASSERT_FALSE(innerTemp.empty());
+        MakeHourOld(innerTemp);
+        const auto innerFile = FileAt(innerTemp);
 
         std::string printed = Printed([&] {
             if (ASys.WriteFile_Sys(path.c_str()) == 1) ASys.WriteString_Sys("outer");
         });
-        EXPECT_TRUE(fs::exists(Path(innerTemp)));   // its sweep kept the held file
+        EXPECT_EQ(FileAt(innerTemp), innerFile);   // its sweep kept the held file
         if (c.innerClosesLast) printed += Printed([] { ASys.CloseFile_Sys(); });
         EXPECT_TRUE(inner.Finish());
         printed += Printed([] { ASys.CloseFile_Sys(); });
         EXPECT_EQ(printed, "");
-        const std::string last = c.innerClosesLast ? "inner\n" : "outer\n";
-        EXPECT_EQ(Read(path), Bytes(last.begin(), last.end()));
+        EXPECT_EQ(Read(path), Text(c.innerClosesLast ? "inner\n" : "outer\n"));
         EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});
     }
 }
 
-// The same with the process number made to look gone here: a save's temporary file renamed
-// to carry the number of an ended process, and an hour old. The next save keeps it while its
-// save holds it, and removes the unheld leftover of that number beside it; the held save then
-// closes as usual. Also when the next save's first lock request is refused (refuses-first):
-// one refusal is no sign that the file system refuses every lock, so that save makes another
-// file, locks it and goes by the locks.
-TEST_F(FilePrimitives, AHeldSaveKeepsItsFileThoughItsProcessLooksGone) {
+// A save of an earlier build under way, quiet for an hour, under a name as that build gave it
+// (here a save's file moved to the name of a process that is gone): the next save keeps it, and
+// removes the unheld leftovers of both forms beside it; the held save then lands. Also when the
+// next save is process 1 of a pid namespace of its own, where pid namespaces can be made.
+TEST_F(FilePrimitives, AHeldSaveKeepsItsFileWhateverItsName) {
     const std::string path = Path("Settings.sav");
     struct Case {
         const char* name;
-        bool firstLockRefused;   // the next save runs in a process of its own, under refuses-first
+        bool inPidNamespace;   // the next save runs in a process of its own, in a pid namespace of its own
     };
-    for (const Case& c : {Case{"the next save here", false}, Case{"the next save's first lock refused", true}}) {
+    const std::string missing = PidNamespaceMissing();
+    for (const Case& c : {Case{"the next save here", false}, Case{"the next save as pid 1 of a container", true}}) {
         SCOPED_TRACE(c.name);
-        for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
-        Put(path, {'o', 'l', 'd', '\n'});
+        if (c.inPidNamespace && !missing.empty()) continue;
+        Empty();
+        Put(path, Text("old\n"));
         const pid_t dead = EndedChildPid();
         Holder held({BRINDLEWICK_SAVE_HOLDER, path, "held"});
         ASSERT_TRUE(held.Ready());
-        const std::string heldTemp = TempName(path, held.Pid(), 0);
-        ASSERT_EQ(Names(), (std::vector<std::string>{"Settings.sav", fs::path(heldTemp).filename().string()}));
-        const std::string disguised = TempName(path, dead, 0);
+        const std::string heldTemp = Added({"Settings.sav"});
+        ASSERT_FALSE(heldTemp.empty());
+        const std::string disguised = OldTempName(path, dead, 0);
         ASSERT_EQ(std::rename(heldTemp.c_str(), disguised.c_str()), 0);
         MakeHourOld(disguised);
-        Plant(TempName(path, dead, 1), Age::HourOld);   // a leftover that nothing holds
+        Plant(OldTempName(path, dead, 1), Age::HourOld);   // leftovers that nothing holds
+        Plant(NewTempName(path, 1), Age::HourOld);
 
-        if (!c.firstLockRefused) {
+        if (!c.inPidNamespace) {
             ASSERT_EQ(ASys.WriteFile_Sys(path.c_str()), 1);
             ASys.WriteInt_Sys(5);
             ASys.CloseFile_Sys();
             EXPECT_EQ(Read(path), (Bytes{5, 0, 0, 0}));
         } else {
-            Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "saver"},
-                         [] { UseLocks(RefusesFirst); });
+            std::vector<std::string> command = InPidNamespace();
+            for (const std::string& arg : {std::string(BRINDLEWICK_SAVE_HOLDER), path, std::string("saver")})
+                command.push_back(arg);
+            Holder saver(command);
             ASSERT_TRUE(saver.Ready());
-            // The refused file is gone; the save's own has the next name, and is locked.
-            const std::vector<std::string> saverTemps = TempsOf(saver.Pid());
-            EXPECT_EQ(saverTemps, std::vector<std::string>{fs::path(TempName(path, saver.Pid(), 1)).filename().string()});
-            ASSERT_EQ(saverTemps.size(), 1u);
-            const int probe = open(Path(saverTemps.at(0)).c_str(), O_WRONLY | O_CLOEXEC);
-            ASSERT_GE(probe, 0);
-            struct flock lock {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            ASSERT_EQ(fcntl(probe, F_OFD_GETLK, &lock), 0);
-            close(probe);
-            EXPECT_EQ(lock.l_type, F_WRLCK) << "the save goes on unlocked";
             EXPECT_TRUE(saver.Finish());
-            EXPECT_EQ(Read(path), (Bytes{'s', 'a', 'v', 'e', 'r', '\n'}));
+            EXPECT_EQ(Read(path), Text("saver\n"));
         }
-        EXPECT_EQ(Names(), (std::vector<std::string>{"Settings.sav", fs::path(disguised).filename().string()}));
+        EXPECT_EQ(Names(), NamesOf({path, disguised}));
 
-        ExpectHeldSaveLands(held, disguised, heldTemp);
+        ASSERT_EQ(std::rename(disguised.c_str(), heldTemp.c_str()), 0);
+        EXPECT_TRUE(held.Finish());
+        EXPECT_EQ(Read(path), Text("held\n"));
+        EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});
     }
+    if (!missing.empty()) GTEST_SKIP() << "the case in a container: " << missing;
 }
 
-// A sweep removes only the file it judged. Between its judgement of an hour-old leftover of a
-// process that is gone and its removal, the file at that name is swapped for that of a save
-// under way, quiet for an hour (the open_swap library moves it there as the sweep opens the
-// name): the save under way keeps its file and lands, on every file system.
+// A sweep removes only the file it judged. Between its judgement of an hour-old leftover and its
+// removal, the file at that name is swapped for another that nothing holds, quiet for an hour
+// too (the open_swap library moves it there as the sweep opens the name): that file stays, on
+// every file system and under either form of name.
 TEST_F(FilePrimitives, ASweepRemovesOnlyTheFileItJudged) {
     const std::string path = Path("Settings.sav");
-    const std::string leftover = TempName(path, EndedChildPid(), 0);
-    for (const Locks& locks : EveryLocking) {
-        SCOPED_TRACE(locks.name);
-        for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
-        Put(path, {'o', 'l', 'd', '\n'});
-        Holder held({BRINDLEWICK_SAVE_HOLDER, path, "held"}, [&] { UseLocks(locks); });
-        ASSERT_TRUE(held.Ready());
-        ASSERT_EQ(TempsOf(held.Pid()).size(), 1u);
-        const std::string heldTemp = Path(TempsOf(held.Pid()).at(0));
-        MakeHourOld(heldTemp);
-        Plant(leftover, Age::HourOld);
+    const std::string elsewhere = ScratchDir(fs::path(dir).filename().string() + "_elsewhere") + "/own.sav";
+    for (const std::string& leftover : {OldTempName(path, EndedChildPid(), 0), NewTempName(path, 0)})
+        for (const Locks& locks : EveryLocking) {
+            SCOPED_TRACE(fs::path(leftover).filename().string() + ", " + locks.name);
+            Empty();
+            Put(path, Text("old\n"));
+            Put(elsewhere, Text("own\n"));
+            MakeHourOld(elsewhere);
+            Plant(leftover, Age::HourOld);
 
-        Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "saver"}, [&] {
-            UseLocks(locks);
-            Preload(BRINDLEWICK_OPEN_SWAP);
-            setenv("BRINDLEWICK_SWAP_NAME", fs::path(leftover).filename().c_str(), 1);
-            setenv("BRINDLEWICK_SWAP_FROM", heldTemp.c_str(), 1);
-        });
-        ASSERT_TRUE(saver.Ready());
-        ASSERT_FALSE(fs::exists(heldTemp)) << "the sweep never opened the leftover, so nothing was swapped";
-        EXPECT_TRUE(fs::exists(leftover)) << "the sweep removed the held save's file swapped in for the leftover";
-        EXPECT_TRUE(saver.Finish());
-        EXPECT_EQ(Read(path), (Bytes{'s', 'a', 'v', 'e', 'r', '\n'}));
-        ExpectHeldSaveLands(held, leftover, heldTemp);
-    }
+            Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "saver"}, [&] {
+                UseLocks(locks);
+                Preload(BRINDLEWICK_OPEN_SWAP);
+                setenv("BRINDLEWICK_SWAP_NAME", fs::path(leftover).filename().c_str(), 1);
+                setenv("BRINDLEWICK_SWAP_FROM", elsewhere.c_str(), 1);
+            });
+            ASSERT_TRUE(saver.Ready());
+            ASSERT_FALSE(fs::exists(elsewhere)) << "the sweep never opened the leftover, so nothing was swapped";
+            EXPECT_EQ(Read(leftover), Text("own\n")) << "the sweep removed the file swapped in for the leftover";
+            EXPECT_TRUE(saver.Finish());
+            EXPECT_EQ(Read(path), Text("saver\n"));
+            EXPECT_EQ(Names(), NamesOf({path, leftover}));
+        }
+    fs::remove_all(fs::path(elsewhere).parent_path());
 }
 
-// On a file system that cannot lock, one that refuses every lock and one that grants every lock
-// without excluding any other (the stand-in before the C library of the saving processes), as
-// with real locks: a save lands and makes one file of its own, which is gone once it has
-// landed. Saves under way stay and land after it: one quiet for an hour, and one just begun
-// whose file carries the number of a process that is gone here (as a save in another pid
-// namespace does). An hour old leftover goes, of a process that is gone or of one that runs
-// without it open (where /proc shows that); a fresh one stays.
+// On file systems that cannot lock, refuse locks or grant every lock without excluding any
+// other (the stand-in before the C library of the saving processes), as with real locks: a save
+// lands and makes one file of its own, which is gone once it has landed. A save just begun stays
+// and lands after it. One quiet for an hour stays and lands where locks work; where they tell
+// nothing it is swept, and its close says "Error Writing File" and leaves the target as the last
+// save made it. Leftovers an hour old go, of either form of name and whatever process number
+// (a gone one, or that of this running test); fresh ones stay.
 TEST_F(FilePrimitives, SavesLandOnFileSystemsThatLockOtherwise) {
     const std::string path = Path("Settings.sav");
     const pid_t dead = EndedChildPid();
-    const std::string oldGone = TempName(path, dead, 0), freshGone = TempName(path, dead, 1);
-    const std::string unseenTemp = TempName(path, dead, 2);
-    const std::string oldRunning = TempName(path, getpid(), 0);   // this test's process runs
-    char self[32] = {};
-    const bool procSeen = readlink("/proc/self", self, sizeof self - 1) > 0 && std::atoi(self) == getpid();
-    auto names = [](std::vector<std::string> paths) {
-        for (std::string& p : paths) p = fs::path(p).filename().string();
-        std::sort(paths.begin(), paths.end());
-        return paths;
-    };
+    const std::vector<std::string> old = {OldTempName(path, dead, 0), OldTempName(path, getpid(), 0), NewTempName(path, 0)};
+    const std::vector<std::string> fresh = {OldTempName(path, dead, 1), NewTempName(path, 1)};
     for (const Locks& locks : EveryLocking) {
         SCOPED_TRACE(locks.name);
-        for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
-        Put(path, {'o', 'l', 'd', '\n'});
+        Empty();
+        Put(path, Text("old\n"));
         // The saves under way, each with one file of its own beside the target.
         Holder quiet({BRINDLEWICK_SAVE_HOLDER, path, "quiet"}, [&] { UseLocks(locks); });
         ASSERT_TRUE(quiet.Ready());
-        ASSERT_EQ(Names().size(), 2u);
-        ASSERT_EQ(TempsOf(quiet.Pid()).size(), 1u);
-        const std::string quietTemp = Path(TempsOf(quiet.Pid()).at(0));
+        const std::string quietTemp = Added({"Settings.sav"});
+        ASSERT_FALSE(quietTemp.empty());
         MakeHourOld(quietTemp);
-        Holder unseen({BRINDLEWICK_SAVE_HOLDER, path, "unseen"}, [&] { UseLocks(locks); });
-        ASSERT_TRUE(unseen.Ready());
-        ASSERT_EQ(Names().size(), 3u);
-        ASSERT_EQ(TempsOf(unseen.Pid()).size(), 1u);
-        const std::string unseenOwnTemp = Path(TempsOf(unseen.Pid()).at(0));
-        ASSERT_EQ(std::rename(unseenOwnTemp.c_str(), unseenTemp.c_str()), 0);
-        Plant(oldGone, Age::HourOld);
-        Plant(freshGone, Age::Fresh);
-        Plant(oldRunning, Age::HourOld);
+        Holder begun({BRINDLEWICK_SAVE_HOLDER, path, "begun"}, [&] { UseLocks(locks); });
+        ASSERT_TRUE(begun.Ready());
+        const std::string begunTemp = Added(NamesOf({path, quietTemp}));
+        ASSERT_FALSE(begunTemp.empty());
+        for (const std::string& name : old) Plant(name, Age::HourOld);
+        for (const std::string& name : fresh) Plant(name, Age::Fresh);
 
         Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "saver"}, [&] { UseLocks(locks); });
         ASSERT_TRUE(saver.Ready());
-        std::vector<std::string> left = {path, freshGone};
-        // Without a /proc of this pid namespace no one can tell whether a running process has
-        // the file open: where no lock tells either, its leftover stays.
-        if (!locks.excludes && !procSeen) left.push_back(oldRunning);
-        const std::vector<std::string> saverTemps = TempsOf(saver.Pid());
-        ASSERT_EQ(saverTemps.size(), 1u);
+        std::vector<std::string> left = fresh;
+        left.push_back(path);
         std::vector<std::string> during = left;
-        for (const std::string& name : {quietTemp, unseenTemp, Path(saverTemps.at(0))}) during.push_back(name);
-        EXPECT_EQ(Names(), names(during));
+        during.push_back(begunTemp);
+        if (locks.excludes) during.push_back(quietTemp);
+        EXPECT_FALSE(Added(NamesOf(during)).empty());   // and the saver's own file, nothing else
         EXPECT_TRUE(saver.Finish());
-        EXPECT_EQ(Read(path), (Bytes{'s', 'a', 'v', 'e', 'r', '\n'}));
-        ASSERT_EQ(std::rename(unseenTemp.c_str(), unseenOwnTemp.c_str()), 0);
-        EXPECT_TRUE(unseen.Finish());
-        EXPECT_EQ(Read(path), (Bytes{'u', 'n', 's', 'e', 'e', 'n', '\n'}));
-        EXPECT_TRUE(quiet.Finish());
-        EXPECT_EQ(Read(path), (Bytes{'q', 'u', 'i', 'e', 't', '\n'}));
-        EXPECT_EQ(Names(), names(left));
+        EXPECT_EQ(Read(path), Text("saver\n"));
+        EXPECT_TRUE(begun.Finish());
+        EXPECT_EQ(Read(path), Text("begun\n"));
+        EXPECT_TRUE(locks.excludes ? quiet.Finish() : quiet.Finish("Error Writing File"));
+        EXPECT_EQ(Read(path), Text(locks.excludes ? "quiet\n" : "begun\n"));
+        EXPECT_EQ(Names(), NamesOf(left));
     }
 }
 
-// Leftovers named after the saver's own process number are from an earlier run that had the
-// same number (a game that is pid 1 in its container has it on every run). Once an hour old
-// they go, on every file system, even when they hold every name that earlier builds tried, or
-// every name a save tries, so that the save finds none of those free; a fresh one stays.
+// Where locks tell nothing, a save stalled for over a minute may be swept by the next save of
+// its target, and yet another save may begin meanwhile. The stalled save's close then says
+// "Error Writing File" and leaves the target as the last save made it: never empty, never the
+// other save's unfinished file. Each save is process 1 of a pid namespace of its own, as games
+// in containers that share a folder (where pid namespaces can be made; elsewhere plain
+// processes). Where locks work, the stalled save keeps its file and lands.
+TEST_F(FilePrimitives, AStalledSaveThatIsSweptFailsAndLeavesTheTargetWhole) {
+    const std::string path = Path("Settings.sav");
+    const bool containers = PidNamespaceMissing().empty();
+    const auto saving = [&](const char* text) {
+        std::vector<std::string> command = containers ? InPidNamespace() : std::vector<std::string>{};
+        for (const std::string& arg : {std::string(BRINDLEWICK_SAVE_HOLDER), path, std::string(text)}) command.push_back(arg);
+        return command;
+    };
+    for (const Locks& locks : EveryLocking) {
+        SCOPED_TRACE(locks.name);
+        Empty();
+        Put(path, Text("old\n"));
+        Holder stalled(saving("stalled"), [&] { UseLocks(locks); });
+        ASSERT_TRUE(stalled.Ready());
+        const std::string stalledTemp = Added({"Settings.sav"});
+        ASSERT_FALSE(stalledTemp.empty());
+        MakeHourOld(stalledTemp);
+        const auto stalledFile = FileAt(stalledTemp);
+        Holder sweeper(saving("sweeper"), [&] { UseLocks(locks); });
+        ASSERT_TRUE(sweeper.Ready());
+        EXPECT_EQ(FileAt(stalledTemp) == stalledFile, locks.excludes);
+        Holder next(saving("next"), [&] { UseLocks(locks); });
+        ASSERT_TRUE(next.Ready());
+
+        EXPECT_TRUE(sweeper.Finish());
+        EXPECT_EQ(Read(path), Text("sweeper\n"));
+        EXPECT_TRUE(locks.excludes ? stalled.Finish() : stalled.Finish("Error Writing File"));
+        EXPECT_EQ(Read(path), Text(locks.excludes ? "stalled\n" : "sweeper\n"));
+        EXPECT_TRUE(next.Finish());
+        EXPECT_EQ(Read(path), Text("next\n"));
+        EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});
+    }
+}
+
+// A save in one container holds its file while a save of the same target in another container,
+// one without /proc, sweeps: the held file stays and both land. Both are process 1 of their pid
+// namespaces, and leftovers of earlier builds named after process 1 hold the rest of that
+// number's first thousand names; they go. Where locks work the held save is quiet for an hour;
+// where they tell nothing it has just begun.
+TEST_F(FilePrimitives, AHeldSaveInAnotherContainerStaysWhenASaverWithoutProcSweeps) {
+    std::string missing = PidNamespaceMissing();
+    if (missing.empty())
+        missing = Missing(InPidNamespaceWithoutProc(), "test ! -e /proc/self", "no pid namespace without /proc here");
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const std::string path = Path("Settings.sav");
+    const auto saving = [&](std::vector<std::string> command, const char* text) {
+        for (const std::string& arg : {std::string(BRINDLEWICK_SAVE_HOLDER), path, std::string(text)}) command.push_back(arg);
+        return command;
+    };
+    for (const Locks& locks : {RealLocks, GrantsAll, CannotLock}) {
+        SCOPED_TRACE(locks.name);
+        Empty();
+        Put(path, Text("old\n"));
+        Holder held(saving(InPidNamespace(), "held"), [&] { UseLocks(locks); });
+        ASSERT_TRUE(held.Ready());
+        const std::string heldTemp = Added({"Settings.sav"});
+        ASSERT_FALSE(heldTemp.empty());
+        if (locks.excludes) MakeHourOld(heldTemp);
+        const auto heldFile = FileAt(heldTemp);
+        for (int n = 1; n < 1000; ++n) Plant(OldTempName(path, 1, n), Age::HourOld);
+
+        Holder saver(saving(InPidNamespaceWithoutProc(), "saver"), [&] { UseLocks(locks); });
+        ASSERT_TRUE(saver.Ready());
+        EXPECT_EQ(FileAt(heldTemp), heldFile) << "the saver without /proc removed the held save's file";
+        EXPECT_EQ(Names().size(), 3u);   // the target, the held save's file and the saver's
+        EXPECT_TRUE(saver.Finish());
+        EXPECT_EQ(Read(path), Text("saver\n"));
+        EXPECT_TRUE(held.Finish());
+        EXPECT_EQ(Read(path), Text("held\n"));
+        EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});
+    }
+}
+
+// Leftovers of earlier builds named after the saver's own process number are from an earlier
+// run that had the same number (a game that is pid 1 in its container has it on every run).
+// Once an hour old they go, on every file system, however many of those names they hold; a
+// fresh one stays.
 TEST_F(FilePrimitives, LeftoversNamedAfterTheSaversOwnPidGo) {
     const std::string path = Path("Settings.sav");
     ExpectOwnLeftoversGo({BRINDLEWICK_SAVE_HOLDER, path, "mine"}, 0);

@@ -31,7 +31,7 @@ constexpr int HolderWaitMs = 30000;   // a held save says "ready" within this, h
 
 // A save_holder process, started by a command line that may put a wrapper such as unshare before
 // it; inChild, when given, runs in the new process just before the command starts (to plant
-// files with its process number or to set its environment). Its standard input is a pipe whose
+// files named after its process number or to set its environment). Its standard input is a pipe whose
 // end (or a line) makes it close its save; its output, a pipe read here. What it prints on
 // standard error goes to the test's log.
 class Holder {
@@ -68,9 +68,11 @@ public:
         return pid > 0 && write(input, sent.data(), sent.size()) == static_cast<ssize_t>(sent.size()) && Answered();
     }
     // Makes it close its save and waits for its end. True when it exited with status 0 and
-    // printed nothing but "ready" and its answers (a failed close prints "Error Writing File").
-    bool Finish() {
+    // printed nothing but "ready", its answers and then the line said, when given (a failed
+    // close prints "Error Writing File").
+    bool Finish(const std::string& said = "") {
         if (pid <= 0) return false;
+        if (!said.empty()) expected += said + "\n";
         close(input);
         while (ReadSome()) {
         }
@@ -118,7 +120,9 @@ struct Locks {
 constexpr Locks RealLocks{"real locks", nullptr, true};
 constexpr Locks CannotLock{"cannot lock (ENOLCK)", "ENOLCK", false};
 constexpr Locks GrantsAll{"grants every lock, excluding none", "grants", false};
-constexpr Locks RefusesFirst{"refuses the first lock only", "refuses-first", true};
+// A save whose own lock is refused cannot tell a lock held from a file system that refuses
+// every lock: it goes by age alone, as where locks tell nothing.
+constexpr Locks RefusesFirst{"refuses the first lock only", "refuses-first", false};
 
 // In a child about to start a program: puts library before the C library of that program.
 inline void Preload(const std::string& library) {

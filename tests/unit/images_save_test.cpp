@@ -98,8 +98,7 @@ TEST_F(ScreenshotFiles, AScreenshotThatCannotBeWrittenIsLoggedAndLeavesNoFile) {
 
 // F10 while a save of the screenshot's own file is open (here in a process of its own), with
 // real locks and on file systems whose locks tell nothing: the screenshot's sweep passes over
-// the save's file, though it is an hour old and named after the process's own number, and
-// both land, the save closed last.
+// the save's file, though it is an hour old, and both land, the save closed last.
 TEST_F(ScreenshotFiles, AScreenshotBesideAnOpenSaveOfItsFileKeepsTheSave) {
     for (const Locks& locks : {RealLocks, GrantsAll, CannotLock}) {
         SCOPED_TRACE(locks.name);
