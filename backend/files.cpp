@@ -220,6 +220,15 @@ bool LockWholeFile(int fd) {
     return fcntl(fd, F_OFD_SETLK, &whole) == 0;
 }
 
+// Locks the save's own new file; true when its lock was granted, and the sweep can then go by
+// the locks of leftovers. No sweep opens a file this fresh, and no one else knows its random
+// name, so a refusal as though the lock were held is the file system's: it is asked once more,
+// and only a second refusal means that its locks tell nothing.
+bool LockOwnFile(int fd) {
+    if (LockWholeFile(fd)) return true;
+    return (errno == EAGAIN || errno == EACCES) && LockWholeFile(fd);
+}
+
 bool WrittenRecently(const struct stat& file, const struct stat& now) {
     if (file.st_mtim.tv_sec >= now.st_mtim.tv_sec) return true;   // the same second, or ahead
     // Any two times are apart by less than 2^64 seconds: the difference of unsigned values is
@@ -317,7 +326,7 @@ int CreateTempBeside(const std::string& target, std::string& name) {
     }
     if (fd < 0) return -1;
     if (exists) fchmod(fd, existing.st_mode & ModeBits);
-    RemoveLeftovers(target, fd, LockWholeFile(fd));
+    RemoveLeftovers(target, fd, LockOwnFile(fd));
     return fd;
 }
 

@@ -713,17 +713,23 @@ TEST_F(FilePrimitives, SavesInAnotherPidNamespaceAndHereBothLand) {
 // A save of an earlier build under way, quiet for an hour, under a name as that build gave it
 // (here a save's file moved to the name of a process that is gone): the next save keeps it, and
 // removes the unheld leftovers of both forms beside it; the held save then lands. Also when the
-// next save is process 1 of a pid namespace of its own, where pid namespaces can be made.
+// next save's first lock request is refused (refuses-first): one refusal of a file just made is
+// no sign that the file system refuses every lock, so that save locks its file and goes by the
+// locks. And when the next save is process 1 of a pid namespace of its own, where pid
+// namespaces can be made.
 TEST_F(FilePrimitives, AHeldSaveKeepsItsFileWhateverItsName) {
     const std::string path = Path("Settings.sav");
+    enum class Saver { Here, FirstLockRefused, AsPid1 };
     struct Case {
         const char* name;
-        bool inPidNamespace;   // the next save runs in a process of its own, in a pid namespace of its own
+        Saver saver;
     };
     const std::string missing = PidNamespaceMissing();
-    for (const Case& c : {Case{"the next save here", false}, Case{"the next save as pid 1 of a container", true}}) {
+    for (const Case& c : {Case{"the next save here", Saver::Here},
+                          Case{"the next save's first lock refused", Saver::FirstLockRefused},
+                          Case{"the next save as pid 1 of a container", Saver::AsPid1}}) {
         SCOPED_TRACE(c.name);
-        if (c.inPidNamespace && !missing.empty()) continue;
+        if (c.saver == Saver::AsPid1 && !missing.empty()) continue;
         Empty();
         Put(path, Text("old\n"));
         const pid_t dead = EndedChildPid();
@@ -737,17 +743,30 @@ TEST_F(FilePrimitives, AHeldSaveKeepsItsFileWhateverItsName) {
         Plant(OldTempName(path, dead, 1), Age::HourOld);   // leftovers that nothing holds
         Plant(NewTempName(path, 1), Age::HourOld);
 
-        if (!c.inPidNamespace) {
+        if (c.saver == Saver::Here) {
             ASSERT_EQ(ASys.WriteFile_Sys(path.c_str()), 1);
             ASys.WriteInt_Sys(5);
             ASys.CloseFile_Sys();
             EXPECT_EQ(Read(path), (Bytes{5, 0, 0, 0}));
         } else {
-            std::vector<std::string> command = InPidNamespace();
+            std::vector<std::string> command = c.saver == Saver::AsPid1 ? InPidNamespace() : std::vector<std::string>{};
             for (const std::string& arg : {std::string(BRINDLEWICK_SAVE_HOLDER), path, std::string("saver")})
                 command.push_back(arg);
-            Holder saver(command);
+            Holder saver(command, [&] {
+                if (c.saver == Saver::FirstLockRefused) UseLocks(RefusesFirst);
+            });
             ASSERT_TRUE(saver.Ready());
+            // Its own file, the one name added, is locked.
+            const std::string saverTemp = Added(NamesOf({path, disguised}));
+            ASSERT_FALSE(saverTemp.empty());
+            const int probe = open(saverTemp.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(probe, 0);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            ASSERT_EQ(fcntl(probe, F_OFD_GETLK, &lock), 0);
+            close(probe);
+            EXPECT_EQ(lock.l_type, F_WRLCK) << "the save goes on unlocked";
             EXPECT_TRUE(saver.Finish());
             EXPECT_EQ(Read(path), Text("saver\n"));
         }

@@ -120,9 +120,7 @@ struct Locks {
 constexpr Locks RealLocks{"real locks", nullptr, true};
 constexpr Locks CannotLock{"cannot lock (ENOLCK)", "ENOLCK", false};
 constexpr Locks GrantsAll{"grants every lock, excluding none", "grants", false};
-// A save whose own lock is refused cannot tell a lock held from a file system that refuses
-// every lock: it goes by age alone, as where locks tell nothing.
-constexpr Locks RefusesFirst{"refuses the first lock only", "refuses-first", false};
+constexpr Locks RefusesFirst{"refuses the first lock only", "refuses-first", true};
 
 // In a child about to start a program: puts library before the C library of that program.
 inline void Preload(const std::string& library) {
