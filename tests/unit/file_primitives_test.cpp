@@ -902,8 +902,9 @@ TEST_F(FilePrimitives, AStalledSaveThatIsSweptFailsAndLeavesTheTargetWhole) {
 // A save in one container holds its file while a save of the same target in another container,
 // one without /proc, sweeps: the held file stays and both land. Both are process 1 of their pid
 // namespaces, and leftovers of earlier builds named after process 1 hold the rest of that
-// number's first thousand names; they go. Where locks work the held save is quiet for an hour;
-// where they tell nothing it has just begun.
+// number's first thousand names; they go. Where locks work (also where each process's first
+// lock request is refused) the held save is quiet for an hour; where they tell nothing it has
+// just begun.
 TEST_F(FilePrimitives, AHeldSaveInAnotherContainerStaysWhenASaverWithoutProcSweeps) {
     std::string missing = PidNamespaceMissing();
     if (missing.empty())
@@ -914,7 +915,7 @@ TEST_F(FilePrimitives, AHeldSaveInAnotherContainerStaysWhenASaverWithoutProcSwee
         for (const std::string& arg : {std::string(BRINDLEWICK_SAVE_HOLDER), path, std::string(text)}) command.push_back(arg);
         return command;
     };
-    for (const Locks& locks : {RealLocks, GrantsAll, CannotLock}) {
+    for (const Locks& locks : {RealLocks, RefusesFirst, GrantsAll, CannotLock}) {
         SCOPED_TRACE(locks.name);
         Empty();
         Put(path, Text("old\n"));
