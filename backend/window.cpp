@@ -96,6 +96,29 @@ void SayNoWindow() {
         std::fprintf(stderr, "%s cannot open its window: %s\n", GameTitleSys, GlfwReason.c_str());
 }
 
+// Destroys the window and makes the new one, windowed and centred on the primary monitor or
+// fullscreen on it by isFullscreen; window is null when it cannot be made.
+void ReplaceWindow(int width, int height) {
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, ContextMajor);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, ContextMinor);
+    if (window) {
+        glfwDestroyWindow(window);
+        GlfwReason.clear();   // the reason of a failure below is the one GLFW gives now
+    }
+    window = nullptr;
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (isFullscreen == 1 && mode) {
+        window = glfwCreateWindow(mode->width, mode->height, GameTitleSys, monitor, nullptr);
+        if (window) ASys.Debuglog("Opened Fullscreen");
+    } else {
+        // Windowed, centred on the primary monitor (also the fallback when no monitor is known).
+        window = glfwCreateWindow(width, height, GameTitleSys, nullptr, nullptr);
+        if (window && mode) glfwSetWindowPos(window, mode->width / 2 - width / 2, mode->height / 2 - height / 2);
+        if (window) ASys.Debuglog("Opened Window");
+    }
+}
+
 }  // namespace
 
 void error_callback(int, const char* description) {
@@ -128,36 +151,15 @@ void VornSys::SysInit(const char* title) {
 }
 
 void VornSys::SetScreen(int width, int height) {
-    CanvasWidth = width;
-    CanvasHeight = height;
-    if (glfwFailed) {
-        // GLFW could not start: no window of it exists, and nothing may be asked of it.
-        ForgetTextures();
-        window = nullptr;
-        WindowMissing = true;
-        Debuglog("ERRORRZ");
-        return;
-    }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, ContextMajor);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, ContextMinor);
     // The textures go with the old context; the renderer makes them again in the new one.
     ForgetTextures();
-    if (window) {
-        glfwDestroyWindow(window);
-        GlfwReason.clear();   // the reason of a failure below is the one GLFW gives now
-    }
-    window = nullptr;
-    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
-    if (isFullscreen == 1 && mode) {
-        window = glfwCreateWindow(mode->width, mode->height, GameTitleSys, monitor, nullptr);
-        if (window) Debuglog("Opened Fullscreen");
-    } else {
-        // Windowed, centred on the primary monitor (also the fallback when no monitor is known).
-        window = glfwCreateWindow(width, height, GameTitleSys, nullptr, nullptr);
-        if (window && mode) glfwSetWindowPos(window, mode->width / 2 - width / 2, mode->height / 2 - height / 2);
-        if (window) Debuglog("Opened Window");
-    }
+    // A GLFW that could not start has no window to give, and nothing may be asked of it.
+    if (glfwFailed)
+        window = nullptr;
+    else
+        ReplaceWindow(width, height);
+    CanvasWidth = width;
+    CanvasHeight = height;
     WindowMissing = window == nullptr;
     if (!window) {
         // Without a window the renderer and the poll skip every call that needs one.
