@@ -88,6 +88,13 @@ std::string Missing(std::vector<std::string> prefix, const std::string& check, c
            (said.empty() ? "" : " (\"" + said + "\")");
 }
 
+// The save holder's command line, saving text to path, after prefix (a wrapper such as the
+// namespace commands above, or nothing).
+std::vector<std::string> Saving(std::vector<std::string> prefix, const std::string& path, const char* text) {
+    for (const std::string& arg : {std::string(BRINDLEWICK_SAVE_HOLDER), path, std::string(text)}) prefix.push_back(arg);
+    return prefix;
+}
+
 std::string PidNamespaceMissing() { return Missing(InPidNamespace(), "true", "no pid namespace here"); }
 
 const Locks EveryLocking[] = {
@@ -680,8 +687,7 @@ TEST_F(FilePrimitives, SavesInAnotherPidNamespaceAndHereBothLand) {
     const std::string missing = PidNamespaceMissing();
     if (!missing.empty()) GTEST_SKIP() << missing;
     const std::string path = Path("Settings.sav");
-    std::vector<std::string> command = InPidNamespace();
-    for (const std::string& arg : {std::string(BRINDLEWICK_SAVE_HOLDER), path, std::string("inner")}) command.push_back(arg);
+    const std::vector<std::string> command = Saving(InPidNamespace(), path, "inner");
 
     struct Case {
         const char* name;
@@ -749,10 +755,7 @@ TEST_F(FilePrimitives, AHeldSaveKeepsItsFileWhateverItsName) {
             ASys.CloseFile_Sys();
             EXPECT_EQ(Read(path), (Bytes{5, 0, 0, 0}));
         } else {
-            std::vector<std::string> command = c.saver == Saver::AsPid1 ? InPidNamespace() : std::vector<std::string>{};
-            for (const std::string& arg : {std::string(BRINDLEWICK_SAVE_HOLDER), path, std::string("saver")})
-                command.push_back(arg);
-            Holder saver(command, [&] {
+            Holder saver(Saving(c.saver == Saver::AsPid1 ? InPidNamespace() : std::vector<std::string>{}, path, "saver"), [&] {
                 if (c.saver == Saver::FirstLockRefused) UseLocks(RefusesFirst);
             });
             ASSERT_TRUE(saver.Ready());
@@ -869,9 +872,7 @@ TEST_F(FilePrimitives, AStalledSaveThatIsSweptFailsAndLeavesTheTargetWhole) {
     const std::string path = Path("Settings.sav");
     const bool containers = PidNamespaceMissing().empty();
     const auto saving = [&](const char* text) {
-        std::vector<std::string> command = containers ? InPidNamespace() : std::vector<std::string>{};
-        for (const std::string& arg : {std::string(BRINDLEWICK_SAVE_HOLDER), path, std::string(text)}) command.push_back(arg);
-        return command;
+        return Saving(containers ? InPidNamespace() : std::vector<std::string>{}, path, text);
     };
     for (const Locks& locks : EveryLocking) {
         SCOPED_TRACE(locks.name);
@@ -911,15 +912,11 @@ TEST_F(FilePrimitives, AHeldSaveInAnotherContainerStaysWhenASaverWithoutProcSwee
         missing = Missing(InPidNamespaceWithoutProc(), "test ! -e /proc/self", "no pid namespace without /proc here");
     if (!missing.empty()) GTEST_SKIP() << missing;
     const std::string path = Path("Settings.sav");
-    const auto saving = [&](std::vector<std::string> command, const char* text) {
-        for (const std::string& arg : {std::string(BRINDLEWICK_SAVE_HOLDER), path, std::string(text)}) command.push_back(arg);
-        return command;
-    };
     for (const Locks& locks : {RealLocks, RefusesFirst, GrantsAll, CannotLock}) {
         SCOPED_TRACE(locks.name);
         Empty();
         Put(path, Text("old\n"));
-        Holder held(saving(InPidNamespace(), "held"), [&] { UseLocks(locks); });
+        Holder held(Saving(InPidNamespace(), path, "held"), [&] { UseLocks(locks); });
         ASSERT_TRUE(held.Ready());
         const std::string heldTemp = Added({"Settings.sav"});
         ASSERT_FALSE(heldTemp.empty());
@@ -927,7 +924,7 @@ TEST_F(FilePrimitives, AHeldSaveInAnotherContainerStaysWhenASaverWithoutProcSwee
         const auto heldFile = FileAt(heldTemp);
         for (int n = 1; n < 1000; ++n) Plant(OldTempName(path, 1, n), Age::HourOld);
 
-        Holder saver(saving(InPidNamespaceWithoutProc(), "saver"), [&] { UseLocks(locks); });
+        Holder saver(Saving(InPidNamespaceWithoutProc(), path, "saver"), [&] { UseLocks(locks); });
         ASSERT_TRUE(saver.Ready());
         EXPECT_EQ(FileAt(heldTemp), heldFile) << "the saver without /proc removed the held save's file";
         EXPECT_EQ(Names().size(), 3u);   // the target, the held save's file and the saver's
@@ -953,9 +950,7 @@ TEST_F(FilePrimitives, ASaveAsPid1SweepsTheLeftoversOfItsEarlierRuns) {
     const std::string missing = PidNamespaceMissing();
     if (!missing.empty()) GTEST_SKIP() << missing;
     const std::string path = Path("Settings.sav");
-    std::vector<std::string> saver = InPidNamespace();
-    for (const std::string& arg : {std::string(BRINDLEWICK_SAVE_HOLDER), path, std::string("mine")}) saver.push_back(arg);
-    ExpectOwnLeftoversGo(saver, 1);
+    ExpectOwnLeftoversGo(Saving(InPidNamespace(), path, "mine"), 1);
 }
 
 // A save onto a full disk or into a folder that may not be written keeps the old file whole,
