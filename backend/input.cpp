@@ -118,7 +118,9 @@ void PollKeys(VornSys& s) {
 }
 
 // Q with a digit re-creates the window, windowed, at one of these shapes; the height is the
-// monitor's less a margin, the width that height times the factor.
+// monitor's less a margin, the width that height times the factor. On a monitor too small to
+// leave a window of at least one pixel each way the preset does nothing: GLFW refuses a size
+// of 0, which would lose the window, and aborts on a negative one.
 struct WindowPreset {
     int key;
     double factor;
@@ -139,8 +141,10 @@ void PollWindowPresets(VornSys& s) {
         if (!mode) return;
         int h = mode->height - PresetMarginHeight;
         if (preset.key == PresetWideKey && h * preset.factor > mode->width) h -= PresetWideShrink;
+        const int w = static_cast<int>(h * preset.factor);
+        if (w <= 0 || h <= 0) continue;
         isFullscreen = 0;
-        s.SetScreen(static_cast<int>(h * preset.factor), h);
+        s.SetScreen(w, h);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <GLFW/glfw3.h>
 
 #include <cstdint>
+#include <string>
 
 FakeGlfwState FakeGlfw;
 
@@ -65,6 +66,12 @@ GLFWwindow* glfwCreateWindow(int width, int height, const char* title, GLFWmonit
     const bool limitReached = FakeGlfw.createLimit >= 0 && static_cast<int>(FakeGlfw.windows.size()) >= FakeGlfw.createLimit;
     if (FakeGlfw.createFails || limitReached) {
         if (FakeGlfw.errorCallback) FakeGlfw.errorCallback(GLFW_API_UNAVAILABLE, FakeGlfw.createError.c_str());
+        return nullptr;
+    }
+    if (width <= 0 || height <= 0) {   // GLFW refuses these (and asserts first on a negative size)
+        const std::string reason = "Invalid window size " + std::to_string(width) + "x" + std::to_string(height);
+        FakeGlfw.sizesRefused.push_back({width, height});
+        if (FakeGlfw.errorCallback) FakeGlfw.errorCallback(GLFW_INVALID_VALUE, reason.c_str());
         return nullptr;
     }
     FakeGlfw.windows.push_back({width, height, monitor != nullptr, title ? title : "", false, 0, 0});

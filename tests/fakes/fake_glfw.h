@@ -40,6 +40,7 @@ struct FakeGlfwState {
 
     // Recorded.
     std::vector<FakeWindowRecord> windows;   // every window created, in order
+    std::vector<std::pair<int, int>> sizesRefused;   // window sizes of 0 or less asked for
     int current = -1;                        // index of the window made current
     std::vector<std::pair<int, int>> hints;
     int swapInterval = -1;

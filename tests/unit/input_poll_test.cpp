@@ -120,6 +120,64 @@ TEST_F(InputPoll, QWithADigitRecreatesTheWindowAtItsPreset) {
     EXPECT_EQ(FakeGlfw.windows.size(), before);
 }
 
+// On a monitor so small that a preset's height or width would come to 0 or less the preset
+// asks nothing of GLFW (which loses the window on a size of 0 and aborts on a negative one):
+// the window, its fullscreen flag and the run stay as they were. One pixel each way is made.
+TEST_F(InputPoll, QWithADigitOnAMonitorTooSmallForThePresetDoesNothing) {
+    struct Case {
+        int monitorW, monitorH, digit;
+        int width, height;   // of the window made, 0 when none is
+    };
+    const Case cases[] = {
+        {1920, 100, 1, 0, 0},   // height 100 - 128 < 0
+        {1920, 128, 1, 0, 0},   // height 0
+        {1920, 129, 1, 1, 1},
+        {1920, 129, 2, 1, 1},
+        {1920, 129, 3, 0, 0},   // width 0.75 px
+        {1920, 129, 7, 0, 0},
+        {1920, 130, 3, 1, 2},
+        {100, 192, 6, 0, 0},    // wider than the monitor: 64 px less height leaves 0
+        {40, 150, 6, 0, 0},     // ... or less than 0
+        {100, 150, 6, 47, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("monitor " + std::to_string(c.monitorW) + "x" + std::to_string(c.monitorH) + ", digit " +
+                     std::to_string(c.digit));
+        SetUp();
+        testing::internal::CaptureStdout();
+        ASys.SetScreen(800, 600);
+        FakeGlfw.monitorWidth = c.monitorW;
+        FakeGlfw.monitorHeight = c.monitorH;
+        isFullscreen = 1;
+        const size_t windows = FakeGlfw.windows.size(), hints = FakeGlfw.hints.size();
+        const int live = FakeGlfwLiveWindow();
+        FakeGlfw.keys[GLFW_KEY_Q] = true;
+        FakeGlfw.keys[GLFW_KEY_0 + c.digit] = true;
+        testing::internal::CaptureStderr();
+        ASys.PollInputB(0);
+        ASys.PollInputB(0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(FakeGlfw.sizesRefused.empty()) << FakeGlfw.sizesRefused.front().first << "x"
+                                                   << FakeGlfw.sizesRefused.front().second;
+        EXPECT_EQ(err, "");
+        EXPECT_FALSE(ASys.WindowLost());
+        EXPECT_EQ(ASys.Button[FlagQuit], 0);
+        if (c.height == 0) {
+            EXPECT_EQ(FakeGlfw.hints.size(), hints) << "no window is asked for";
+            EXPECT_EQ(FakeGlfw.windows.size(), windows);
+            EXPECT_EQ(FakeGlfwLiveWindow(), live);
+            EXPECT_EQ(isFullscreen, 1);
+        } else {
+            ASSERT_EQ(FakeGlfw.windows.size(), windows + 2) << "once per poll";
+            EXPECT_EQ(FakeGlfw.windows.back().width, c.width);
+            EXPECT_EQ(FakeGlfw.windows.back().height, c.height);
+            EXPECT_EQ(isFullscreen, 0);
+        }
+        FakeGlfw.keys[GLFW_KEY_0 + c.digit] = false;
+    }
+}
+
 TEST_F(InputPoll, FocusIsMinusOneOrOneAndCloseRequestQuits) {
     struct Case {
         bool focused, shouldClose;

@@ -647,7 +647,7 @@ TEST_F(Loop, LaunchWithoutAWindowStopsBeforeTheSavesWithAFailure) {
 }
 
 // A window lost in the run (the fullscreen window cannot be made) ends it as a quit does, with
-// the saves written, but with a failure and the reason on standard error.
+// the saves written, audio and GLFW released, but with a failure and the reason on standard error.
 TEST_F(Loop, AWindowLostInTheRunEndsItSavedWithAFailure) {
     const std::string dir = ScratchDirForTest();
     ResetFakes();
@@ -659,6 +659,9 @@ TEST_F(Loop, AWindowLostInTheRunEndsItSavedWithAFailure) {
     EXPECT_NE(out.find("Farewell happy gamer\n"), std::string::npos) << out;
     EXPECT_EQ(FolderFiles(dir).size(), 2u) << "the settings and score files are saved";
     EXPECT_NE(err.find("Brindlewick cannot open its window: GLX: GLX extension not found\n"), std::string::npos) << err;
+    EXPECT_TRUE(FakeAl.contextDestroyed);
+    EXPECT_TRUE(FakeAl.deviceClosed);
+    EXPECT_TRUE(FakeGlfw.terminated);
 }
 
 // The state dispatch on a started run: the screen each update runs, what an open overlay

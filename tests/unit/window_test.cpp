@@ -174,14 +174,29 @@ TEST_F(Window, AStartWithoutAWindowSaysWhyAndAsksNothingOfAGlfwThatDidNotStart) 
 }
 
 // A window that cannot be made again later (fullscreen, a size preset) logs "ERRORRZ"; the next
-// poll then asks to quit, as the window's close box does, and Close says why on standard error.
-// A window made again in between is no longer lost, and Close then says nothing.
+// poll then asks to quit, as the window's close box does, and Close says why on standard error:
+// the reason GLFW gave for this window, not an error it reported earlier in the run (one the
+// game lived through). Close then releases audio and GLFW as at the end of any run. A window
+// made again in between is no longer lost, and Close then says nothing.
 TEST_F(Window, AWindowThatCannotBeMadeAgainSaysWhy) {
-    for (const bool madeAgain : {false, true}) {
-        SCOPED_TRACE(madeAgain ? "made again" : "lost");
+    struct Case {
+        const char* name;
+        const char* earlierError;   // reported by GLFW while the game ran, or null
+        bool madeAgain;
+    } cases[] = {
+        {"lost", nullptr, false},
+        {"lost after a harmless error", "Wayland: Window position setting not supported", false},
+        {"made again", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         SetUp();
         Init();
         EXPECT_FALSE(ASys.WindowLost());
+        testing::internal::CaptureStderr();
+        if (c.earlierError) FakeGlfw.errorCallback(GLFW_PLATFORM_ERROR, c.earlierError);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.earlierError ? std::string("Error: ") + c.earlierError + "\n" : "");
         FakeGlfw.createFails = true;
         testing::internal::CaptureStderr();
         const std::string log = Logged([] { ASys.FlipFull(); });
@@ -192,7 +207,7 @@ TEST_F(Window, AWindowThatCannotBeMadeAgainSaysWhy) {
         ASys.PollInputB(0);
         EXPECT_EQ(ASys.Button[FlagQuit], 1);
 
-        if (madeAgain) {
+        if (c.madeAgain) {
             FakeGlfw.createFails = false;
             Logged([] { ASys.SetScreen(WindowWidth, WindowHeight); });
             EXPECT_FALSE(ASys.WindowLost());
@@ -200,7 +215,12 @@ TEST_F(Window, AWindowThatCannotBeMadeAgainSaysWhy) {
         testing::internal::CaptureStderr();
         Logged([] { ASys.Close(); });
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  madeAgain ? "" : "Brindlewick cannot open its window: GLX: GLX extension not found\n");
+                  c.madeAgain ? "" : "Brindlewick cannot open its window: GLX: GLX extension not found\n");
+        EXPECT_FALSE(FakeAl.contextCurrent);
+        EXPECT_TRUE(FakeAl.contextDestroyed);
+        EXPECT_TRUE(FakeAl.deviceClosed);
+        EXPECT_TRUE(FakeGlfw.terminated);
+        EXPECT_EQ(FakeGlfwLiveWindow(), -1);
     }
 }
 
