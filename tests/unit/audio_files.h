@@ -26,7 +26,11 @@ inline void PutLE(Bytes& b, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
-inline void PutTag(Bytes& b, const std::string& tag) { b.insert(b.end(), tag.begin(), tag.end()); }
+// Appends the characters of text (a chunk tag or a text field). Byte by byte: g++ 12 at -O3
+// warns falsely (-Wstringop-overflow, -Warray-bounds) on a range insert of a string here.
+inline void PutTag(Bytes& b, const std::string& text) {
+    for (const char c : text) b.push_back(static_cast<unsigned char>(c));
+}
 
 struct Chunk {
     std::string tag;
@@ -101,7 +105,7 @@ inline Bytes ListInfo(const std::vector<std::pair<std::string, std::string>>& te
 constexpr size_t BextFixedBytes = 602;
 inline Bytes Bext(const std::string& codingHistory) {
     Bytes b(BextFixedBytes, 0);
-    b.insert(b.end(), codingHistory.begin(), codingHistory.end());
+    PutTag(b, codingHistory);
     b.push_back(0);
     return b;
 }
