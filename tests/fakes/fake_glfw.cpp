@@ -79,7 +79,10 @@ GLFWwindow* glfwCreateWindow(int width, int height, const char* title, GLFWmonit
 }
 void glfwDestroyWindow(GLFWwindow* w) {
     if (Refused(__func__)) return;
-    if (Valid(w)) FakeGlfw.windows[IndexOf(w)].destroyed = true;
+    if (!Valid(w)) return;
+    if (!FakeGlfw.destroyError.empty() && FakeGlfw.errorCallback)
+        FakeGlfw.errorCallback(GLFW_PLATFORM_ERROR, FakeGlfw.destroyError.c_str());
+    FakeGlfw.windows[IndexOf(w)].destroyed = true;
 }
 void glfwSetWindowPos(GLFWwindow* w, int x, int y) {
     if (Refused(__func__)) return;

@@ -27,6 +27,7 @@ struct FakeGlfwState {
     int createLimit = -1;            // windows made before every later creation fails (-1: no limit)
     std::string initError = "X11: The DISPLAY environment variable is missing";  // the reason of initFails
     std::string createError = "GLX: GLX extension not found";                   // the reason of createFails
+    std::string destroyError;        // reported by glfwDestroyWindow when set (as a context that cannot be released)
     double time = 0;                 // glfwGetTime
     int monitorWidth = 1920, monitorHeight = 1080;
     int framebufferWidth = -1, framebufferHeight = -1;  // -1: the window's own size

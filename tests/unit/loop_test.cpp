@@ -21,13 +21,33 @@ namespace {
 long long Now = 0;
 long long TestClock() { return Now; }
 std::vector<int> Sleeps;
+MyGame& G = ThisGame;
+
+// A whole launch is stopped once this much time has passed on the test clock, so that a run
+// that never asks to quit fails its test instead of hanging it.
+constexpr long long LaunchBoundMs = 60 * 1000;
+long long LaunchEndsBy = 0;   // while a launch runs: where on the test clock it is stopped
+bool LaunchStopped = false;   // the last launch ran into its bound
+
 // The loop's idle sleep passes the time on the test clock.
 void TestSleep(int ms) {
     Sleeps.push_back(ms);
     Now += ms;
+    if (LaunchEndsBy != 0 && Now >= LaunchEndsBy) {
+        G.GameBreak = 1;
+        LaunchStopped = true;
+    }
 }
 
-MyGame& G = ThisGame;
+// Launches the game from path and returns its exit status; LaunchStopped then tells whether
+// the run had to be stopped (checked by the caller once the output is no longer captured).
+int BoundedLaunch(const char* path) {
+    LaunchStopped = false;
+    LaunchEndsBy = Now + LaunchBoundMs;
+    const int status = G.Launch(path);
+    LaunchEndsBy = 0;
+    return status;
+}
 
 // The score server's host for as long as it lives; the one before comes back after.
 struct ScopedScoreHost {
@@ -548,8 +568,9 @@ TEST_F(Loop, LaunchRunsUntilTheCloseRequestThenSaysFarewell) {
         FakeGlfw.shouldClose = true;   // the first poll asks to quit
         G.Option[OptDebugStats] = 1;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(G.Launch(c.path.c_str()), 0);
+        EXPECT_EQ(BoundedLaunch(c.path.c_str()), 0);
         std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(LaunchStopped) << "the run did not end by itself";
         EXPECT_EQ(G.home, c.home);
         EXPECT_NE(out.find("VornFrame - v0.95"), std::string::npos);
         EXPECT_NE(out.find("Farewell happy gamer\n"), std::string::npos) << out;
@@ -592,9 +613,10 @@ LaunchRun LaunchFrom(const std::string& dir) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     LaunchRun run;
-    run.status = G.Launch((dir + "/brindlewick").c_str());
+    run.status = BoundedLaunch((dir + "/brindlewick").c_str());
     run.err = testing::internal::GetCapturedStderr();
     run.out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(LaunchStopped) << "the run did not end by itself";
     return run;
 }
 

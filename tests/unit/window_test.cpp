@@ -176,17 +176,19 @@ TEST_F(Window, AStartWithoutAWindowSaysWhyAndAsksNothingOfAGlfwThatDidNotStart) 
 // A window that cannot be made again later (fullscreen, a size preset) logs "ERRORRZ"; the next
 // poll then asks to quit, as the window's close box does, and Close says why on standard error:
 // the reason GLFW gave for this window, not an error it reported earlier in the run (one the
-// game lived through). Close then releases audio and GLFW as at the end of any run. A window
+// game lived through) nor one it reported while the old window went. Close then releases audio and GLFW as at the end of any run. A window
 // made again in between is no longer lost, and Close then says nothing.
 TEST_F(Window, AWindowThatCannotBeMadeAgainSaysWhy) {
     struct Case {
         const char* name;
         const char* earlierError;   // reported by GLFW while the game ran, or null
+        const char* destroyError;   // reported by GLFW as it destroys the old window, or null
         bool madeAgain;
     } cases[] = {
-        {"lost", nullptr, false},
-        {"lost after a harmless error", "Wayland: Window position setting not supported", false},
-        {"made again", nullptr, true},
+        {"lost", nullptr, nullptr, false},
+        {"lost after a harmless error", "Wayland: Window position setting not supported", nullptr, false},
+        {"lost after an error destroying the old window", nullptr, "GLX: Failed to clear current context", false},
+        {"made again", nullptr, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,9 +200,12 @@ TEST_F(Window, AWindowThatCannotBeMadeAgainSaysWhy) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   c.earlierError ? std::string("Error: ") + c.earlierError + "\n" : "");
         FakeGlfw.createFails = true;
+        if (c.destroyError) FakeGlfw.destroyError = c.destroyError;
         testing::internal::CaptureStderr();
         const std::string log = Logged([] { ASys.FlipFull(); });
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: GLX: GLX extension not found\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  (c.destroyError ? std::string("Error: ") + c.destroyError + "\n" : "") +
+                      "Error: GLX: GLX extension not found\n");
         EXPECT_TRUE(HasLine(log, "ERRORRZ")) << log;
         EXPECT_TRUE(ASys.WindowLost());
         EXPECT_EQ(FakeGlfwLiveWindow(), -1);
