@@ -7,8 +7,8 @@
 // found those blocks unreachable and reported them under a module no longer mapped, which no
 // suppression can name. Opened here once more with RTLD_NODELETE, the driver stays mapped
 // whatever later closes it: its globals are scanned and the blocks are reachable, while every
-// leak of our own code is still reported. Mesa's DRI drivers are one file under several names,
-// so keeping this one name keeps whichever of them GL picks.
+// leak of our own code is still reported. Debian installs Mesa's DRI drivers as one file under
+// several names (hard links), so keeping this one name keeps whichever of them GL picks.
 #include <dlfcn.h>
 
 namespace {
