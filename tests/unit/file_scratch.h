@@ -34,14 +34,22 @@ inline std::string ScratchDirForTest() {
     return ScratchDir(std::string(test->test_suite_name()) + "_" + test->name());
 }
 
-// Dates the file at path an hour back, as though it had not been written to since: saves
-// sweep the temporary files that killed saves left only once they are a minute old. Plain
-// calls only, so that a child process may use it too.
-inline void MakeHourOld(const std::string& path) {
-    constexpr time_t HourSeconds = 3600;
-    const timespec then{std::time(nullptr) - HourSeconds, 0};
+// Dates the file at path seconds back, as though it had not been written to since: saves
+// sweep the temporary files that killed saves left only once they are a minute old. The time
+// is taken from the coarse clock, the one the kernel stamps files with, so a file made after
+// this call is at least seconds younger. Plain calls only, so that a child process may use it
+// too.
+inline void MakeSecondsOld(const std::string& path, time_t seconds) {
+    timespec then{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &then);
+    then.tv_sec -= seconds;
     const timespec times[2] = {then, then};
     utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+inline void MakeHourOld(const std::string& path) {
+    constexpr time_t HourSeconds = 3600;
+    MakeSecondsOld(path, HourSeconds);
 }
 
 // The process's open file descriptors, each number below the descriptor limit asked for its
@@ -71,10 +79,10 @@ inline std::string ReadToEnd(int fd) {
 
 // How a child process finds the disk. FileSizeLimit stands for a full disk with no privileges:
 // no file may grow past a few bytes, and a write past them fails with EFBIG (SIGXFSZ, which
-// would kill the child, is ignored). ReadOnlyFolders makes the permission bits of folders bind
-// even for root, by giving up the capabilities that override them; the test makes the folder
-// read-only itself.
-enum class DiskLimit { FileSizeLimit, ReadOnlyFolders };
+// would kill the child, is ignored). PermissionsBind makes the permission bits of files and
+// folders bind even for root, by giving up the capabilities that override them; the test makes
+// the folder or the file read-only itself.
+enum class DiskLimit { FileSizeLimit, PermissionsBind };
 constexpr rlim_t LimitedFileBytes = 64;
 
 inline void ApplyInChild(DiskLimit limit) {
@@ -111,8 +119,8 @@ inline std::string DiskLimitMissing(DiskLimit limit) {
     if (waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
     return limit == DiskLimit::FileSizeLimit
                ? "setrlimit(RLIMIT_FSIZE) is refused here, so no full disk can be made"
-               : "capget/capset is refused here, so CAP_DAC_OVERRIDE cannot be given up and a read-only folder "
-                 "cannot be made";
+               : "capget/capset is refused here, so CAP_DAC_OVERRIDE cannot be given up and no read-only folder "
+                 "or file binds";
 }
 
 // Runs work in a child process under the limit and returns what it printed on standard
