@@ -1,5 +1,5 @@
-// disk_standin: a disk that cannot take bytes, and a record of what reaches it, for a program
-// started with LD_PRELOAD naming this library.
+// disk_standin: a disk that cannot take bytes, a record of what reaches it, and the random
+// draws that name files on it, for a program started with LD_PRELOAD naming this library.
 //   BRINDLEWICK_SYNC_FAILS=EIO    every fsync and fdatasync fails with EIO, as on a disk whose
 //                                 writes are lost (any other value: the real calls)
 //   BRINDLEWICK_DISK_LOG=PATH     each fsync and fdatasync appends "sync file DEV:INO" or
@@ -8,12 +8,19 @@
 //                                 locked" or "... unlocked" before it is done: whether another
 //                                 open file of FROM, opened just then, finds a write lock held
 //                                 on it
+//   BRINDLEWICK_RANDOM=same-first the process's first getrandom fills its buffer with zeros,
+//                                 so that processes started so draw the same first name; the
+//                                 later draws are real
+//   BRINDLEWICK_RANDOM=fails      every getrandom fails with ENOSYS, as in a sandbox that refuses
+//                                 the call
 // The calls are then made as asked.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +117,21 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) noe
     RecordRename(fromFolder, from, to);
     static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
     return real ? real(fromFolder, from, toFolder, to) : (errno = ENOSYS, -1);
+}
+
+ssize_t getrandom(void* buffer, size_t length, unsigned flags) {
+    const char* random = std::getenv("BRINDLEWICK_RANDOM");
+    static std::atomic<bool> drawn{false};
+    if (random && std::strcmp(random, "fails") == 0) {
+        errno = ENOSYS;
+        return -1;
+    }
+    if (random && std::strcmp(random, "same-first") == 0 && !drawn.exchange(true)) {
+        std::memset(buffer, 0, length);
+        return static_cast<ssize_t>(length);
+    }
+    static const auto real = Real<ssize_t (*)(void*, size_t, unsigned)>("getrandom");
+    return real ? real(buffer, length, flags) : (errno = ENOSYS, -1);
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) noexcept {

@@ -5,6 +5,8 @@
 // there, then opens it; with BRINDLEWICK_SWAP_WHEN=after it opens the file first and then
 // moves the other one over that name. BRINDLEWICK_TOUCH_NAME names a file whose first open
 // first marks it written to now, as a save still writing to it would.
+// BRINDLEWICK_NEW_FILE_TIME=SECONDS dates every file the program opens with O_CREAT that many
+// seconds after the epoch as it opens it, as though the file system's clock read that.
 // BRINDLEWICK_NO_UNNAMED=1 makes every open of a file without a name (O_TMPFILE) fail with
 // EOPNOTSUPP, as on file systems that make no such files.
 #include <dlfcn.h>
@@ -61,6 +63,17 @@ mode_t ModeArgument(int flags, va_list args) {
     return given ? static_cast<mode_t>(va_arg(args, int)) : 0;
 }
 
+// Dates the file just opened at fd as BRINDLEWICK_NEW_FILE_TIME says, when it is set.
+void DateNew(int fd) {
+    const char* seconds = std::getenv("BRINDLEWICK_NEW_FILE_TIME");
+    if (!seconds) return;
+    const int saved = errno;
+    const timespec when{static_cast<time_t>(std::strtoll(seconds, nullptr, 10)), 0};
+    const timespec times[2] = {when, when};
+    if (futimens(fd, times) != 0) std::perror("open_swap: futimens");
+    errno = saved;
+}
+
 using OpenatFn = int (*)(int, const char*, int, ...);
 
 int Openat(int folder, const char* path, int flags, mode_t mode) {
@@ -78,6 +91,7 @@ int Openat(int folder, const char* path, int flags, mode_t mode) {
         return -1;
     }
     const int fd = real(folder, path, flags, mode);
+    if (fd >= 0 && (flags & O_CREAT)) DateNew(fd);
     if (after && fd >= 0) Swap(folder, path);
     return fd;
 }

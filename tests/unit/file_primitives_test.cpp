@@ -608,6 +608,7 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
         "Settings.sav.tmp-99999999999-3",                       // no process number
         "Settings.sav.tmp-0-3",                                 // process numbers start at 1
         "Settings.sav.tmp-2147483648-3",                        // past the largest, INT_MAX
+        "Settings.sav.tmp-" + dead + "-99999999999",            // no counter reached that
         "Settings.sav.tmp-" + dead + "-3.bak",
         "Settings.sav.tmp-" + hex.substr(1),                    // 15 hex digits
         "Settings.sav.tmp-" + hex + "0",                        // 17
@@ -906,22 +907,32 @@ TEST_F(FilePrimitives, ASweepRemovesOnlyTheFileItJudged) {
 // On file systems that cannot lock, refuse locks or grant every lock without excluding any
 // other (the stand-in before the C library of the saving processes), as with real locks: a save
 // lands and makes one file of its own, which is gone once it has landed. Beside it are saves
-// under way and leftovers, each last written 0, 2, 30, 50 or 61 s or an hour before the save
-// makes its own file. Those under a minute old stay whatever the locks say, and their saves
-// land after it. Older saves under way stay and land where locks work; where locks tell nothing
-// they are swept, and their close says "Error Writing File" and leaves the target as the last
-// save made it. Leftovers a minute old or more go, of either form of name and whatever process
-// number (a gone one, or that of this running test).
+// under way and leftovers, each last written a second after the save makes its own file (a
+// clock ahead), at that moment, or 2, 30, 50 s, a nanosecond under a minute, a minute, 61 s or
+// an hour before (the open_swap library dates the saver's new file, so that the ages are
+// exact). Those under a minute old stay whatever the locks say, and their saves land after it.
+// Older saves under way stay and land where locks work; where locks tell nothing they are
+// swept, and their close says "Error Writing File" and leaves the target as the last save made
+// it. Leftovers a minute old or more go, of either form of name and whatever process number (a
+// gone one, or that of this running test).
 TEST_F(FilePrimitives, SavesLandOnFileSystemsThatLockOtherwise) {
     const std::string path = Path("Settings.sav");
     const pid_t dead = EndedChildPid();
+    constexpr long long Second = 1000 * 1000 * 1000;
     struct Dated {
         const char* text;   // what the save under way of this age writes
-        time_t seconds;     // how long before the saver's own file it was last written
-        bool fresh;         // kept whatever the locks say
+        long long nanoseconds;   // how long before the saver's own file it was last written
+        bool fresh;              // kept whatever the locks say
     };
-    const Dated ages[] = {{"begun", 0, true},     {"held 2 s", 2, true},     {"held 30 s", 30, true},
-                          {"held 50 s", 50, true}, {"quiet 61 s", 61, false}, {"quiet an hour", 3600, false}};
+    const Dated ages[] = {
+        {"ahead 1 s", -Second, true},         {"begun", 0, true},
+        {"held 2 s", 2 * Second, true},       {"held 30 s", 30 * Second, true},
+        {"held 50 s", 50 * Second, true},     {"held a minute less 1 ns", 60 * Second - 1, true},
+        {"quiet a minute", 60 * Second, false}, {"quiet 61 s", 61 * Second, false},
+        {"quiet an hour", 3600 * Second, false},
+    };
+    // When the saver makes its file.
+    const long long saved = static_cast<long long>(std::time(nullptr)) * Second;
     for (const Locks& locks : EveryLocking) {
         SCOPED_TRACE(locks.name);
         Empty();
@@ -939,23 +950,25 @@ TEST_F(FilePrimitives, SavesLandOnFileSystemsThatLockOtherwise) {
             ASSERT_FALSE(heldTemps.back().empty());
         }
         std::vector<std::string> left = {path}, during = {path};
-        std::vector<std::vector<std::string>> dated;   // the files of each age
         for (std::size_t i = 0; i < std::size(ages); ++i) {
-            const std::vector<std::string> leftovers = {OldTempName(path, dead, static_cast<int>(i)),
-                                                        OldTempName(path, getpid(), static_cast<int>(i)),
-                                                        NewTempName(path, static_cast<unsigned>(i))};
-            for (const std::string& name : leftovers) Plant(name, Age::Fresh);
-            if (ages[i].fresh) left.insert(left.end(), leftovers.begin(), leftovers.end());
+            std::vector<std::string> dated = {OldTempName(path, dead, static_cast<int>(i)),
+                                              OldTempName(path, getpid(), static_cast<int>(i)),
+                                              NewTempName(path, static_cast<unsigned>(i))};
+            for (const std::string& name : dated) Plant(name, Age::Fresh);
+            if (ages[i].fresh) left.insert(left.end(), dated.begin(), dated.end());
             if (ages[i].fresh || locks.excludes) during.push_back(heldTemps[i]);
-            dated.push_back(leftovers);
-            dated.back().push_back(heldTemps[i]);
+            dated.push_back(heldTemps[i]);
+            const long long written = saved - ages[i].nanoseconds;
+            for (const std::string& name : dated)
+                SetWritten(name, {static_cast<time_t>(written / Second), static_cast<long>(written % Second)});
         }
         during.insert(during.end(), left.begin() + 1, left.end());
-        // Dated just before the saver starts, so that they are that much older than its file.
-        for (std::size_t i = 0; i < std::size(ages); ++i)
-            for (const std::string& name : dated[i]) MakeSecondsOld(name, ages[i].seconds);
 
-        Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "saver"}, [&] { UseLocks(locks); });
+        Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "saver"}, [&] {
+            UseLocks(locks);
+            Preload(BRINDLEWICK_OPEN_SWAP);
+            setenv("BRINDLEWICK_NEW_FILE_TIME", std::to_string(saved / Second).c_str(), 1);
+        });
         ASSERT_TRUE(saver.Ready());
         EXPECT_FALSE(Added(NamesOf(during)).empty());   // and the saver's own file, nothing else
         EXPECT_TRUE(saver.Finish());
@@ -971,6 +984,46 @@ TEST_F(FilePrimitives, SavesLandOnFileSystemsThatLockOtherwise) {
             ++save;
         }
         EXPECT_EQ(Names(), NamesOf(left));
+    }
+}
+
+// A save draws a fresh name for its file. Where a save under way holds the name it draws first
+// (the disk stand-in gives both saving processes the same first draw), that name is refused and
+// it draws another; with no random source (every draw refused) the clock names the files, and
+// differs between saves. Either way each save has a file of its own, and both land.
+TEST_F(FilePrimitives, SavesThatDrawTheSameNameKeepFilesOfTheirOwn) {
+    const std::string path = Path("Settings.sav");
+    struct Case {
+        const char* name;
+        const char* random;   // BRINDLEWICK_RANDOM for the stand-in
+    };
+    for (const Case& c : {Case{"the same first draw", "same-first"}, Case{"no random source", "fails"}}) {
+        SCOPED_TRACE(c.name);
+        Empty();
+        Put(path, Text("old\n"));
+        const auto drawing = [&] {
+            Preload(BRINDLEWICK_DISK_STANDIN);
+            setenv("BRINDLEWICK_RANDOM", c.random, 1);
+        };
+        Holder first({BRINDLEWICK_SAVE_HOLDER, path, "first"}, drawing);
+        ASSERT_TRUE(first.Ready());
+        Holder second({BRINDLEWICK_SAVE_HOLDER, path, "second"}, drawing);
+        ASSERT_TRUE(second.Ready());
+        const std::vector<std::string> names = Names();
+        ASSERT_EQ(names.size(), 3u);   // the target and a file of each save
+        for (const std::string& name : names) {
+            if (name != "Settings.sav") {
+                EXPECT_EQ(name.size(), std::string("Settings.sav.tmp-").size() + 16) << name;
+            }
+        }
+        if (std::string(c.random) == "same-first") {
+            EXPECT_TRUE(fs::exists(path + ".tmp-0000000000000000")) << "the first save's first draw was not zeros";
+        }
+        EXPECT_TRUE(second.Finish());
+        EXPECT_EQ(Read(path), Text("second\n"));
+        EXPECT_TRUE(first.Finish());
+        EXPECT_EQ(Read(path), Text("first\n"));
+        EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});
     }
 }
 
@@ -1073,14 +1126,15 @@ TEST_F(FilePrimitives, ASaveAsPid1SweepsTheLeftoversOfItsEarlierRuns) {
 }
 
 // A save onto a full disk, into a folder that may not be written, over a file its owner made
-// read-only (0444: "wb" on it would be refused) or onto a disk whose syncs fail (EIO, the
-// stand-in before the C library of a saving process) keeps the old file whole, says "Error
-// Writing File", and leaves nothing beside it; the program goes on. The permissions bind: the
+// read-only (0444: "wb" on it would be refused), onto a disk whose syncs fail (EIO, the
+// stand-in before the C library of a saving process) or with one file descriptor left keeps
+// the old file whole, says "Error Writing File", and leaves nothing beside it; the program goes
+// on. The permissions bind: the
 // saving process cannot override them, even as root.
 TEST_F(FilePrimitives, ASaveThatCannotBeWrittenKeepsTheOldFileAndLeavesNothing) {
     const std::string path = Path("Settings.sav");
     const Bytes old = {'o', 'l', 'd', '\n'};
-    enum class Failure { FullDisk, ReadOnlyFolder, ReadOnlyFile, SyncFails };
+    enum class Failure { FullDisk, ReadOnlyFolder, ReadOnlyFile, SyncFails, NoDescriptors };
     struct Case {
         const char* name;
         Failure failure;
@@ -1090,6 +1144,7 @@ TEST_F(FilePrimitives, ASaveThatCannotBeWrittenKeepsTheOldFileAndLeavesNothing) 
         {"read-only folder", Failure::ReadOnlyFolder},  // no temporary file can be made
         {"read-only file", Failure::ReadOnlyFile},      // the target may not be replaced
         {"syncs fail", Failure::SyncFails},             // the bytes never reach the disk
+        {"descriptors run out", Failure::NoDescriptors},  // its file opens, nothing more
     };
     std::string missing;
     for (const Case& c : cases) {
@@ -1104,7 +1159,9 @@ TEST_F(FilePrimitives, ASaveThatCannotBeWrittenKeepsTheOldFileAndLeavesNothing) 
             EXPECT_TRUE(saver.Ready());
             EXPECT_TRUE(saver.Finish("Error Writing File"));   // and it exits normally
         } else {
-            const DiskLimit limit = c.failure == Failure::FullDisk ? DiskLimit::FileSizeLimit : DiskLimit::PermissionsBind;
+            const DiskLimit limit = c.failure == Failure::FullDisk        ? DiskLimit::FileSizeLimit
+                                    : c.failure == Failure::NoDescriptors ? DiskLimit::LastDescriptor
+                                                                          : DiskLimit::PermissionsBind;
             const std::string lacking = DiskLimitMissing(limit);
             if (!lacking.empty()) {
                 missing += std::string(missing.empty() ? "" : "; ") + c.name + ": " + lacking;

@@ -1,6 +1,6 @@
 // Scratch folders for tests that work on real files (each test a fresh folder of its own, so
 // tests can run in parallel), the count of the process's open file descriptors, and a child
-// process that writes where the disk is full or the folder read-only.
+// process that writes where the disk is full, a folder or a file read-only, or descriptors short.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,22 +34,18 @@ inline std::string ScratchDirForTest() {
     return ScratchDir(std::string(test->test_suite_name()) + "_" + test->name());
 }
 
-// Dates the file at path seconds back, as though it had not been written to since: saves
-// sweep the temporary files that killed saves left only once they are a minute old. The time
-// is taken from the coarse clock, the one the kernel stamps files with, so a file made after
-// this call is at least seconds younger. Plain calls only, so that a child process may use it
-// too.
-inline void MakeSecondsOld(const std::string& path, time_t seconds) {
-    timespec then{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &then);
-    then.tv_sec -= seconds;
-    const timespec times[2] = {then, then};
+// Dates the file at path to when, as though it had not been written to since. Plain calls only,
+// so that a child process may use it too.
+inline void SetWritten(const std::string& path, const timespec& when) {
+    const timespec times[2] = {when, when};
     utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+// Dates the file at path an hour back: saves sweep the temporary files that killed saves left
+// only once they are a minute old.
 inline void MakeHourOld(const std::string& path) {
     constexpr time_t HourSeconds = 3600;
-    MakeSecondsOld(path, HourSeconds);
+    SetWritten(path, {std::time(nullptr) - HourSeconds, 0});
 }
 
 // The process's open file descriptors, each number below the descriptor limit asked for its
@@ -77,12 +73,13 @@ inline std::string ReadToEnd(int fd) {
     return got;
 }
 
-// How a child process finds the disk. FileSizeLimit stands for a full disk with no privileges:
-// no file may grow past a few bytes, and a write past them fails with EFBIG (SIGXFSZ, which
-// would kill the child, is ignored). PermissionsBind makes the permission bits of files and
-// folders bind even for root, by giving up the capabilities that override them; the test makes
-// the folder or the file read-only itself.
-enum class DiskLimit { FileSizeLimit, PermissionsBind };
+// How a child process finds the disk and its descriptors. FileSizeLimit stands for a full disk
+// with no privileges: no file may grow past a few bytes, and a write past them fails with EFBIG
+// (SIGXFSZ, which would kill the child, is ignored). PermissionsBind makes the permission bits
+// of files and folders bind even for root, by giving up the capabilities that override them; the
+// test makes the folder or the file read-only itself. LastDescriptor lets the child open one
+// more file and no more: a save's file opens, but no second descriptor of it.
+enum class DiskLimit { FileSizeLimit, PermissionsBind, LastDescriptor };
 constexpr rlim_t LimitedFileBytes = 64;
 
 inline void ApplyInChild(DiskLimit limit) {
@@ -90,6 +87,14 @@ inline void ApplyInChild(DiskLimit limit) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit size{LimitedFileBytes, LimitedFileBytes};
         if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(3);
+        return;
+    }
+    if (limit == DiskLimit::LastDescriptor) {
+        // Every number below the lowest free one is taken: that one is the last allowed.
+        const int lowest = fcntl(STDOUT_FILENO, F_DUPFD, 0);
+        if (lowest < 0 || close(lowest) != 0) _exit(3);
+        const rlimit count{static_cast<rlim_t>(lowest) + 1, static_cast<rlim_t>(lowest) + 1};
+        if (setrlimit(RLIMIT_NOFILE, &count) != 0) _exit(3);
         return;
     }
     __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -117,10 +122,14 @@ inline std::string DiskLimitMissing(DiskLimit limit) {
     }
     int status = 0;
     if (waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-    return limit == DiskLimit::FileSizeLimit
-               ? "setrlimit(RLIMIT_FSIZE) is refused here, so no full disk can be made"
-               : "capget/capset is refused here, so CAP_DAC_OVERRIDE cannot be given up and no read-only folder "
-                 "or file binds";
+    switch (limit) {
+    case DiskLimit::FileSizeLimit: return "setrlimit(RLIMIT_FSIZE) is refused here, so no full disk can be made";
+    case DiskLimit::PermissionsBind:
+        return "capget/capset is refused here, so CAP_DAC_OVERRIDE cannot be given up and no read-only folder or "
+               "file binds";
+    case DiskLimit::LastDescriptor: return "setrlimit(RLIMIT_NOFILE) is refused here, so descriptors cannot run out";
+    }
+    return "no such limit";
 }
 
 // Runs work in a child process under the limit and returns what it printed on standard
