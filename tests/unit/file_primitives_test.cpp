@@ -687,9 +687,10 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
 
 // A leftover's age is measured against the save's own new file however far apart their times
 // are: one dated ahead of it (a file server's clock ahead, a time set by hand) counts as fresh
-// and stays, one dated centuries back is old and goes. The times are as far as the file system
-// stores them (it clamps what it cannot), in the scratch folder and, where there is one, on
-// /dev/shm, a memory file system that keeps times a disk clamps.
+// and stays, one dated centuries back is old and goes, also where the seconds between them
+// pass the largest signed number. The times are as far as the file system stores them (it
+// clamps what it cannot), in the scratch folder and, where there is one, on /dev/shm, a memory
+// file system that keeps times a disk clamps.
 TEST_F(FilePrimitives, LeftoversDatedFarAheadStayAndCenturiesBackGo) {
     constexpr long long Century = 100LL * 365 * 24 * 3600, Day = 24 * 3600;
     const long long now = std::time(nullptr);
@@ -702,6 +703,8 @@ TEST_F(FilePrimitives, LeftoversDatedFarAheadStayAndCenturiesBackGo) {
         {"the latest time stored", LLONG_MAX, true},  {"five centuries ahead", now + 5 * Century, true},
         {"a day ahead", now + Day, true},             {"five centuries back", now - 5 * Century, false},
         {"the earliest time stored", LLONG_MIN, false},
+        // Apart from now by 2^63 + 30 seconds: a signed difference would wrap to 30 s.
+        {"so far back that a signed difference wraps", LLONG_MIN + now - 30, false},
     };
     std::vector<fs::path> folders = {dir};
     const fs::path shm = "/dev/shm";
