@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -60,6 +61,40 @@ inline int OpenDescriptors() {
     for (int fd = 0; fd < static_cast<int>(probed); ++fd)
         if (fcntl(fd, F_GETFD) != -1) ++n;
     return n;
+}
+
+// How long a child process of a test may take to say what it says and end, however busy the
+// machine; one that takes longer is taken as hung.
+constexpr int ChildWaitMs = 30000;
+
+// Everything that arrives on fd until its end, or until it stays silent for ChildWaitMs;
+// closes fd.
+inline std::string ReadToEndWithin(int fd) {
+    std::string got;
+    char chunk[4096];
+    for (pollfd waiting{fd, POLLIN, 0}; poll(&waiting, 1, ChildWaitMs) > 0;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n > 0) got.append(chunk, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR) break;
+    }
+    close(fd);
+    return got;
+}
+
+// Waits for child to end, for ChildWaitMs at most; one still running then is killed. True when
+// it ended by itself, with status set.
+inline bool WaitForChild(pid_t child, int& status) {
+    constexpr int NapMs = 10;
+    for (int waited = 0;; waited += NapMs) {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) return true;
+        if (ended < 0) return false;
+        if (waited >= ChildWaitMs) break;
+        usleep(NapMs * 1000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
 }
 
 // Everything that arrives on fd until its end; closes fd.
@@ -121,7 +156,7 @@ inline std::string DiskLimitMissing(DiskLimit limit) {
         _exit(0);
     }
     int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    if (WaitForChild(child, status) && WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
     switch (limit) {
     case DiskLimit::FileSizeLimit: return "setrlimit(RLIMIT_FSIZE) is refused here, so no full disk can be made";
     case DiskLimit::PermissionsBind:
@@ -157,9 +192,9 @@ inline std::string PrintedUnder(DiskLimit limit, const std::function<void()>& wo
         _exit(0);
     }
     close(out[1]);
-    const std::string printed = ReadToEnd(out[0]);
+    const std::string printed = ReadToEndWithin(out[0]);
     int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WaitForChild(child, status)) << "the child did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     return printed;
 }
