@@ -1,11 +1,14 @@
 // The backend's file primitives on real files in a scratch folder: the byte layouts of
 // integers, bytes and lines, short reads and the end of a file, one file open at a time,
-// failed opens, calls with no file open, saves that reach the target only when closed, what
-// killed saves leave behind (also as earlier builds named it, after the saver's own process
-// number as pid 1 in a container, and dated far ahead or centuries back), a file swapped under
+// failed opens, calls with no file open, saves that reach the target only when closed, the
+// order of a save's syncs, rename and lock, what killed saves leave behind (also as earlier
+// builds named it, after the saver's own process number as pid 1 in a container, and dated
+// ahead, just either side of a minute, or centuries back), a file swapped or written to under
 // the sweep, saves under way in other processes and pid namespaces, a saver without /proc,
 // saves on file systems that cannot lock, refuse locks or grant every lock (a stand-in for the
-// C library's locks), and saves onto a full disk or into a read-only folder.
+// C library's locks), saves whose random names collide, and saves onto a full disk, into a
+// read-only folder, over a read-only file, onto a disk whose syncs fail or with one descriptor
+// left.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
