@@ -1,11 +1,14 @@
 // The backend's file primitives on real files in a scratch folder: the byte layouts of
 // integers, bytes and lines, short reads and the end of a file, one file open at a time,
-// failed opens, calls with no file open, saves that reach the target only when closed, what
-// killed saves leave behind (also as earlier builds named it, after the saver's own process
-// number as pid 1 in a container, and dated far ahead or centuries back), a file swapped under
+// failed opens, calls with no file open, saves that reach the target only when closed, the
+// order of a save's syncs, rename and lock, what killed saves leave behind (also as earlier
+// builds named it, after the saver's own process number as pid 1 in a container, and dated
+// ahead, just either side of a minute, or centuries back), a file swapped or written to under
 // the sweep, saves under way in other processes and pid namespaces, a saver without /proc,
 // saves on file systems that cannot lock, refuse locks or grant every lock (a stand-in for the
-// C library's locks), and saves onto a full disk or into a read-only folder.
+// C library's locks), saves whose random names collide, and saves onto a full disk, into a
+// read-only folder, over a read-only file, onto a disk whose syncs fail or with one descriptor
+// left.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -497,12 +501,70 @@ TEST_F(FilePrimitives, AKilledSaveKeepsTheOldFile) {
     }
 }
 
+// A save's bytes reach the disk before its file takes the target's name, and the new name
+// reaches the disk before the save is done: the saving process (with the disk stand-in before
+// its C library, which records its syncs and renames) syncs its file, renames it over the
+// target while it is still locked, and then syncs the folder. The lock is seen from an open file
+// of its own opened at the rename, so it belongs to the save's open file, not to its process,
+// and outlives the closed stream. So for a screenshot taken while the save is open (its "shot"
+// says it is done) and for the save's close; also where the first lock request is refused.
+TEST_F(FilePrimitives, ASaveSyncsItsFileRenamesItLockedAndThenSyncsTheFolder) {
+    const std::string path = Path("Settings.sav");
+    const std::string log = ScratchDir(fs::path(dir).filename().string() + "_log") + "/disk.log";
+    const auto id = [](const std::string& at) {
+        const auto [device, inode] = FileAt(at);
+        return std::to_string(device) + ":" + std::to_string(inode);
+    };
+    const auto logged = [&] {
+        std::ifstream in(log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    // The three lines of a save that landed as the file now at path, renamed from a temporary
+    // name of it, the last of lines.
+    const auto expectLanded = [&](const std::vector<std::string>& lines) {
+        ASSERT_GE(lines.size(), 3u);
+        const std::vector<std::string> last(lines.end() - 3, lines.end());
+        EXPECT_EQ(last[0], "sync file " + id(path));
+        const std::string prefix = "rename " + path + ".tmp-";
+        const std::string suffix = " " + path + " locked";
+        EXPECT_TRUE(last[1].size() > prefix.size() + suffix.size() && last[1].compare(0, prefix.size(), prefix) == 0 &&
+                    last[1].compare(last[1].size() - suffix.size(), suffix.size(), suffix) == 0)
+            << last[1];
+        EXPECT_EQ(last[2], "sync folder " + id(dir.string()));
+    };
+    for (const Locks& locks : {RealLocks, RefusesFirst}) {
+        SCOPED_TRACE(locks.name);
+        Empty();
+        fs::remove(log);
+        Put(path, Text("old\n"));
+        Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "saver"}, [&] {
+            UseLocks(locks);
+            Preload(BRINDLEWICK_DISK_STANDIN);
+            setenv("BRINDLEWICK_DISK_LOG", log.c_str(), 1);
+        });
+        ASSERT_TRUE(saver.Ready());
+        EXPECT_TRUE(logged().empty());
+        ASSERT_TRUE(saver.Ask("shot", "shot"));
+        expectLanded(logged());
+        EXPECT_EQ(logged().size(), 3u);
+        EXPECT_TRUE(saver.Finish());
+        EXPECT_EQ(Read(path), Text("saver\n"));
+        expectLanded(logged());
+        EXPECT_EQ(logged().size(), 6u);
+    }
+    fs::remove_all(fs::path(log).parent_path());
+}
+
 // A save killed mid-write leaves its temporary file beside the target. The next save of that
 // target removes those that are a minute old and that no save holds locked, named as saves name
 // them now or as earlier builds did, whatever process number that carries (this one's, 1, which
 // always runs, or a gone one's). It keeps the fresh ones (a save may have just made them), those
 // that a save still holds however long it has been quiet, every name that is not exactly one of
-// its own, links, folders and FIFOs under such names, and everything outside its folder.
+// its own (also the old form with process number 0, or one past the largest), links, folders
+// and FIFOs under such names (also one that a reader holds open), and everything outside its
+// folder.
 TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
     const std::string path = Path("Settings.sav");
     Put(path, Text("old\n"));
@@ -547,6 +609,9 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
         "Settings.sav.tmp--3",
         "Settings.sav.tmp-0" + dead + "-3",                     // not a name a save makes
         "Settings.sav.tmp-99999999999-3",                       // no process number
+        "Settings.sav.tmp-0-3",                                 // process numbers start at 1
+        "Settings.sav.tmp-2147483648-3",                        // past the largest, INT_MAX
+        "Settings.sav.tmp-" + dead + "-99999999999",            // no counter reached that
         "Settings.sav.tmp-" + dead + "-3.bak",
         "Settings.sav.tmp-" + hex.substr(1),                    // 15 hex digits
         "Settings.sav.tmp-" + hex + "0",                        // 17
@@ -579,11 +644,16 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
     fs::create_directory(dir / "sub");
     for (const std::string& file : elsewhere) Plant(file, Age::HourOld);
     const std::vector<std::string> notFiles = {NewTempName(path, 3), OldTempName(path, killed, 8),
-                                               OldTempName(path, killed, 9), NewTempName(path, 4)};
+                                               OldTempName(path, killed, 9), NewTempName(path, 4),
+                                               NewTempName(path, 5)};
     fs::create_directory(notFiles[0]);
     ASSERT_EQ(mkfifo(notFiles[1].c_str(), 0644), 0);
     fs::create_symlink(elsewhere[0], notFiles[2]);
     fs::create_symlink(elsewhere[1], notFiles[3]);
+    // A FIFO with a reader attached: a sweep could open it for writing, so only its kind keeps it.
+    ASSERT_EQ(mkfifo(notFiles[4].c_str(), 0644), 0);
+    const int reader = open(notFiles[4].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     for (const std::string& name : notFiles) {
         const timespec hourAgo[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), hourAgo, AT_SYMLINK_NOFOLLOW), 0) << name;
@@ -602,7 +672,7 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
     for (const std::string& name : kept) EXPECT_EQ(Read(Path(name)), Bytes{'k'}) << name;
     for (const std::string& file : elsewhere) EXPECT_EQ(Read(file), Bytes{'d'}) << file;
     EXPECT_TRUE(fs::is_directory(notFiles[0]));
-    EXPECT_TRUE(fs::is_fifo(notFiles[1]));
+    EXPECT_TRUE(fs::is_fifo(notFiles[1]) && fs::is_fifo(notFiles[4]));
     EXPECT_TRUE(fs::is_symlink(notFiles[2]) && fs::is_symlink(notFiles[3]));
 
     // Once the other save's process is gone too, the next save removes its file.
@@ -614,14 +684,16 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
     ASys.CloseFile_Sys();
     EXPECT_FALSE(fs::exists(liveLeftover));
     EXPECT_EQ(Names().size(), expected.size() - 1);
+    close(reader);
     fs::remove_all(outside);
 }
 
 // A leftover's age is measured against the save's own new file however far apart their times
 // are: one dated ahead of it (a file server's clock ahead, a time set by hand) counts as fresh
-// and stays, one dated centuries back is old and goes. The times are as far as the file system
-// stores them (it clamps what it cannot), in the scratch folder and, where there is one, on
-// /dev/shm, a memory file system that keeps times a disk clamps.
+// and stays, one dated centuries back is old and goes, also where the seconds between them
+// pass the largest signed number. The times are as far as the file system stores them (it
+// clamps what it cannot), in the scratch folder and, where there is one, on /dev/shm, a memory
+// file system that keeps times a disk clamps.
 TEST_F(FilePrimitives, LeftoversDatedFarAheadStayAndCenturiesBackGo) {
     constexpr long long Century = 100LL * 365 * 24 * 3600, Day = 24 * 3600;
     const long long now = std::time(nullptr);
@@ -634,6 +706,8 @@ TEST_F(FilePrimitives, LeftoversDatedFarAheadStayAndCenturiesBackGo) {
         {"the latest time stored", LLONG_MAX, true},  {"five centuries ahead", now + 5 * Century, true},
         {"a day ahead", now + Day, true},             {"five centuries back", now - 5 * Century, false},
         {"the earliest time stored", LLONG_MIN, false},
+        // Apart from now by 2^63 + 30 seconds: a signed difference would wrap to 30 s.
+        {"so far back that a signed difference wraps", LLONG_MIN + now - 30, false},
     };
     std::vector<fs::path> folders = {dir};
     const fs::path shm = "/dev/shm";
@@ -783,89 +857,186 @@ TEST_F(FilePrimitives, AHeldSaveKeepsItsFileWhateverItsName) {
     if (!missing.empty()) GTEST_SKIP() << "the case in a container: " << missing;
 }
 
-// A sweep removes only the file it judged. Between its judgement of an hour-old leftover and its
-// removal, the file at that name is swapped for another that nothing holds, quiet for an hour
-// too (the open_swap library moves it there as the sweep opens the name): that file stays, on
-// every file system and under either form of name.
+// A sweep removes only the file it judged, as it judged it. Between its judgement of an
+// hour-old leftover and its removal, the file at that name is swapped for another that nothing
+// holds, quiet for an hour too (the open_swap library moves it there as the sweep opens the
+// name, or just after the sweep has opened the leftover), or the leftover is written to as the
+// sweep opens it (a stalled save going on): what is at the name then stays, on every file
+// system and under either form of name.
 TEST_F(FilePrimitives, ASweepRemovesOnlyTheFileItJudged) {
     const std::string path = Path("Settings.sav");
     const std::string elsewhere = ScratchDir(fs::path(dir).filename().string() + "_elsewhere") + "/own.sav";
+    enum class Change { SwappedBeforeOpen, SwappedAfterOpen, WrittenAtOpen };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {{"swapped before the open", Change::SwappedBeforeOpen},
+                          {"swapped after the open", Change::SwappedAfterOpen},
+                          {"written to at the open", Change::WrittenAtOpen}};
     for (const std::string& leftover : {OldTempName(path, EndedChildPid(), 0), NewTempName(path, 0)})
-        for (const Locks& locks : EveryLocking) {
-            SCOPED_TRACE(fs::path(leftover).filename().string() + ", " + locks.name);
-            Empty();
-            Put(path, Text("old\n"));
-            Put(elsewhere, Text("own\n"));
-            MakeHourOld(elsewhere);
-            Plant(leftover, Age::HourOld);
+        for (const Case& c : cases)
+            for (const Locks& locks : EveryLocking) {
+                SCOPED_TRACE(fs::path(leftover).filename().string() + ", " + c.name + ", " + locks.name);
+                Empty();
+                Put(path, Text("old\n"));
+                Put(elsewhere, Text("own\n"));
+                MakeHourOld(elsewhere);
+                Plant(leftover, Age::HourOld);
 
-            Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "saver"}, [&] {
-                UseLocks(locks);
-                Preload(BRINDLEWICK_OPEN_SWAP);
-                setenv("BRINDLEWICK_SWAP_NAME", fs::path(leftover).filename().c_str(), 1);
-                setenv("BRINDLEWICK_SWAP_FROM", elsewhere.c_str(), 1);
-            });
-            ASSERT_TRUE(saver.Ready());
-            ASSERT_FALSE(fs::exists(elsewhere)) << "the sweep never opened the leftover, so nothing was swapped";
-            EXPECT_EQ(Read(leftover), Text("own\n")) << "the sweep removed the file swapped in for the leftover";
-            EXPECT_TRUE(saver.Finish());
-            EXPECT_EQ(Read(path), Text("saver\n"));
-            EXPECT_EQ(Names(), NamesOf({path, leftover}));
-        }
+                const std::string name = fs::path(leftover).filename().string();
+                Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "saver"}, [&] {
+                    UseLocks(locks);
+                    Preload(BRINDLEWICK_OPEN_SWAP);
+                    if (c.change == Change::WrittenAtOpen) {
+                        setenv("BRINDLEWICK_TOUCH_NAME", name.c_str(), 1);
+                        return;
+                    }
+                    setenv("BRINDLEWICK_SWAP_NAME", name.c_str(), 1);
+                    setenv("BRINDLEWICK_SWAP_FROM", elsewhere.c_str(), 1);
+                    if (c.change == Change::SwappedAfterOpen) setenv("BRINDLEWICK_SWAP_WHEN", "after", 1);
+                });
+                ASSERT_TRUE(saver.Ready());
+                if (c.change == Change::WrittenAtOpen) {
+                    EXPECT_EQ(Read(leftover), Bytes{'d'}) << "the sweep removed a leftover written to since it judged it";
+                } else {
+                    ASSERT_FALSE(fs::exists(elsewhere)) << "the sweep never opened the leftover, so nothing was swapped";
+                    EXPECT_EQ(Read(leftover), Text("own\n")) << "the sweep removed the file swapped in for the leftover";
+                }
+                EXPECT_TRUE(saver.Finish());
+                EXPECT_EQ(Read(path), Text("saver\n"));
+                EXPECT_EQ(Names(), NamesOf({path, leftover}));
+            }
     fs::remove_all(fs::path(elsewhere).parent_path());
 }
 
 // On file systems that cannot lock, refuse locks or grant every lock without excluding any
 // other (the stand-in before the C library of the saving processes), as with real locks: a save
-// lands and makes one file of its own, which is gone once it has landed. A save just begun stays
-// and lands after it. One quiet for an hour stays and lands where locks work; where they tell
-// nothing it is swept, and its close says "Error Writing File" and leaves the target as the last
-// save made it. Leftovers an hour old go, of either form of name and whatever process number
-// (a gone one, or that of this running test); fresh ones stay.
+// lands and makes one file of its own, which is gone once it has landed. Beside it are saves
+// under way and leftovers, each last written a second after the save makes its own file (a
+// clock ahead), at that moment, or 2, 30, 50 s, a nanosecond under a minute, a minute, 61 s or
+// an hour before (the open_swap library dates the saver's new file, so that the ages are
+// exact). Those under a minute old stay whatever the locks say, and their saves land after it.
+// Older saves under way stay and land where locks work; where locks tell nothing they are
+// swept, and their close says "Error Writing File" and leaves the target as the last save made
+// it. Leftovers a minute old or more go, of either form of name and whatever process number (a
+// gone one, or that of this running test).
 TEST_F(FilePrimitives, SavesLandOnFileSystemsThatLockOtherwise) {
     const std::string path = Path("Settings.sav");
     const pid_t dead = EndedChildPid();
-    const std::vector<std::string> old = {OldTempName(path, dead, 0), OldTempName(path, getpid(), 0), NewTempName(path, 0)};
-    const std::vector<std::string> fresh = {OldTempName(path, dead, 1), NewTempName(path, 1)};
+    constexpr long long Second = 1000 * 1000 * 1000;
+    struct Dated {
+        const char* text;   // what the save under way of this age writes
+        long long nanoseconds;   // how long before the saver's own file it was last written
+        bool fresh;              // kept whatever the locks say
+    };
+    const Dated ages[] = {
+        {"ahead 1 s", -Second, true},         {"begun", 0, true},
+        {"held 2 s", 2 * Second, true},       {"held 30 s", 30 * Second, true},
+        {"held 50 s", 50 * Second, true},     {"held a minute less 1 ns", 60 * Second - 1, true},
+        {"quiet a minute", 60 * Second, false}, {"quiet 61 s", 61 * Second, false},
+        {"quiet an hour", 3600 * Second, false},
+    };
+    // When the saver makes its file.
+    const long long saved = static_cast<long long>(std::time(nullptr)) * Second;
     for (const Locks& locks : EveryLocking) {
         SCOPED_TRACE(locks.name);
         Empty();
         Put(path, Text("old\n"));
-        // The saves under way, each with one file of its own beside the target.
-        Holder quiet({BRINDLEWICK_SAVE_HOLDER, path, "quiet"}, [&] { UseLocks(locks); });
-        ASSERT_TRUE(quiet.Ready());
-        const std::string quietTemp = Added({"Settings.sav"});
-        ASSERT_FALSE(quietTemp.empty());
-        MakeHourOld(quietTemp);
-        Holder begun({BRINDLEWICK_SAVE_HOLDER, path, "begun"}, [&] { UseLocks(locks); });
-        ASSERT_TRUE(begun.Ready());
-        const std::string begunTemp = Added(NamesOf({path, quietTemp}));
-        ASSERT_FALSE(begunTemp.empty());
-        for (const std::string& name : old) Plant(name, Age::HourOld);
-        for (const std::string& name : fresh) Plant(name, Age::Fresh);
+        // A save under way of each age, each with one file of its own beside the target, and
+        // leftovers of each age.
+        std::list<Holder> held;
+        std::vector<std::string> heldTemps;
+        for (const Dated& age : ages) {
+            held.emplace_back(std::vector<std::string>{BRINDLEWICK_SAVE_HOLDER, path, age.text}, [&] { UseLocks(locks); });
+            ASSERT_TRUE(held.back().Ready());
+            std::vector<std::string> before = heldTemps;
+            before.push_back(path);
+            heldTemps.push_back(Added(NamesOf(before)));
+            ASSERT_FALSE(heldTemps.back().empty());
+        }
+        std::vector<std::string> left = {path}, during = {path};
+        for (std::size_t i = 0; i < std::size(ages); ++i) {
+            std::vector<std::string> dated = {OldTempName(path, dead, static_cast<int>(i)),
+                                              OldTempName(path, getpid(), static_cast<int>(i)),
+                                              NewTempName(path, static_cast<unsigned>(i))};
+            for (const std::string& name : dated) Plant(name, Age::Fresh);
+            if (ages[i].fresh) left.insert(left.end(), dated.begin(), dated.end());
+            if (ages[i].fresh || locks.excludes) during.push_back(heldTemps[i]);
+            dated.push_back(heldTemps[i]);
+            const long long written = saved - ages[i].nanoseconds;
+            for (const std::string& name : dated)
+                SetWritten(name, {static_cast<time_t>(written / Second), static_cast<long>(written % Second)});
+        }
+        during.insert(during.end(), left.begin() + 1, left.end());
 
-        Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "saver"}, [&] { UseLocks(locks); });
+        Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "saver"}, [&] {
+            UseLocks(locks);
+            Preload(BRINDLEWICK_OPEN_SWAP);
+            setenv("BRINDLEWICK_NEW_FILE_TIME", std::to_string(saved / Second).c_str(), 1);
+        });
         ASSERT_TRUE(saver.Ready());
-        std::vector<std::string> left = fresh;
-        left.push_back(path);
-        std::vector<std::string> during = left;
-        during.push_back(begunTemp);
-        if (locks.excludes) during.push_back(quietTemp);
         EXPECT_FALSE(Added(NamesOf(during)).empty());   // and the saver's own file, nothing else
         EXPECT_TRUE(saver.Finish());
-        EXPECT_EQ(Read(path), Text("saver\n"));
-        EXPECT_TRUE(begun.Finish());
-        EXPECT_EQ(Read(path), Text("begun\n"));
-        EXPECT_TRUE(locks.excludes ? quiet.Finish() : quiet.Finish("Error Writing File"));
-        EXPECT_EQ(Read(path), Text(locks.excludes ? "quiet\n" : "begun\n"));
+        std::string last = "saver";
+        EXPECT_EQ(Read(path), Text(last + "\n"));
+        auto save = held.begin();
+        for (const Dated& age : ages) {
+            SCOPED_TRACE(age.text);
+            const bool lands = age.fresh || locks.excludes;
+            EXPECT_TRUE(lands ? save->Finish() : save->Finish("Error Writing File"));
+            if (lands) last = age.text;
+            EXPECT_EQ(Read(path), Text(last + "\n"));
+            ++save;
+        }
         EXPECT_EQ(Names(), NamesOf(left));
+    }
+}
+
+// A save draws a fresh name for its file. Where a save under way holds the name it draws first
+// (the disk stand-in gives both saving processes the same first draw), that name is refused and
+// it draws another; with no random source (every draw refused) the clock names the files, and
+// differs between saves. Either way each save has a file of its own, and both land.
+TEST_F(FilePrimitives, SavesThatDrawTheSameNameKeepFilesOfTheirOwn) {
+    const std::string path = Path("Settings.sav");
+    struct Case {
+        const char* name;
+        const char* random;   // BRINDLEWICK_RANDOM for the stand-in
+    };
+    for (const Case& c : {Case{"the same first draw", "same-first"}, Case{"no random source", "fails"}}) {
+        SCOPED_TRACE(c.name);
+        Empty();
+        Put(path, Text("old\n"));
+        const auto drawing = [&] {
+            Preload(BRINDLEWICK_DISK_STANDIN);
+            setenv("BRINDLEWICK_RANDOM", c.random, 1);
+        };
+        Holder first({BRINDLEWICK_SAVE_HOLDER, path, "first"}, drawing);
+        ASSERT_TRUE(first.Ready());
+        Holder second({BRINDLEWICK_SAVE_HOLDER, path, "second"}, drawing);
+        ASSERT_TRUE(second.Ready());
+        const std::vector<std::string> names = Names();
+        ASSERT_EQ(names.size(), 3u);   // the target and a file of each save
+        for (const std::string& name : names) {
+            if (name != "Settings.sav") {
+                EXPECT_EQ(name.size(), std::string("Settings.sav.tmp-").size() + 16) << name;
+            }
+        }
+        if (std::string(c.random) == "same-first") {
+            EXPECT_TRUE(fs::exists(path + ".tmp-0000000000000000")) << "the first save's first draw was not zeros";
+        }
+        EXPECT_TRUE(second.Finish());
+        EXPECT_EQ(Read(path), Text("second\n"));
+        EXPECT_TRUE(first.Finish());
+        EXPECT_EQ(Read(path), Text("first\n"));
+        EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});
     }
 }
 
 // Where locks tell nothing, a save stalled for over a minute may be swept by the next save of
 // its target, and yet another save may begin meanwhile. The stalled save's close then says
 // "Error Writing File" and leaves the target as the last save made it: never empty, never the
-// other save's unfinished file. Each save is process 1 of a pid namespace of its own, as games
+// other save's unfinished file, never a file that took its name meanwhile, which stays. Each save is process 1 of a pid namespace of its own, as games
 // in containers that share a folder (where pid namespaces can be made; elsewhere plain
 // processes). Where locks work, the stalled save keeps its file and lands.
 TEST_F(FilePrimitives, AStalledSaveThatIsSweptFailsAndLeavesTheTargetWhole) {
@@ -887,6 +1058,9 @@ TEST_F(FilePrimitives, AStalledSaveThatIsSweptFailsAndLeavesTheTargetWhole) {
         Holder sweeper(saving("sweeper"), [&] { UseLocks(locks); });
         ASSERT_TRUE(sweeper.Ready());
         EXPECT_EQ(FileAt(stalledTemp) == stalledFile, locks.excludes);
+        // Where it was swept, another file takes its name meanwhile: the stalled save's close
+        // neither moves that file over the target nor removes it.
+        if (!locks.excludes) Put(stalledTemp, Text("other\n"));
         Holder next(saving("next"), [&] { UseLocks(locks); });
         ASSERT_TRUE(next.Ready());
 
@@ -894,6 +1068,10 @@ TEST_F(FilePrimitives, AStalledSaveThatIsSweptFailsAndLeavesTheTargetWhole) {
         EXPECT_EQ(Read(path), Text("sweeper\n"));
         EXPECT_TRUE(locks.excludes ? stalled.Finish() : stalled.Finish("Error Writing File"));
         EXPECT_EQ(Read(path), Text(locks.excludes ? "stalled\n" : "sweeper\n"));
+        if (!locks.excludes) {
+            EXPECT_EQ(Read(stalledTemp), Text("other\n"));
+            fs::remove(stalledTemp);
+        }
         EXPECT_TRUE(next.Finish());
         EXPECT_EQ(Read(path), Text("next\n"));
         EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});
@@ -953,40 +1131,61 @@ TEST_F(FilePrimitives, ASaveAsPid1SweepsTheLeftoversOfItsEarlierRuns) {
     ExpectOwnLeftoversGo(Saving(InPidNamespace(), path, "mine"), 1);
 }
 
-// A save onto a full disk or into a folder that may not be written keeps the old file whole,
-// says "Error Writing File", and leaves nothing beside it; the program goes on.
+// A save onto a full disk, into a folder that may not be written, over a file its owner made
+// read-only (0444: "wb" on it would be refused), onto a disk whose syncs fail (EIO, the
+// stand-in before the C library of a saving process) or with one file descriptor left keeps
+// the old file whole, says "Error Writing File", and leaves nothing beside it; the program goes
+// on. The permissions bind: the
+// saving process cannot override them, even as root.
 TEST_F(FilePrimitives, ASaveThatCannotBeWrittenKeepsTheOldFileAndLeavesNothing) {
     const std::string path = Path("Settings.sav");
     const Bytes old = {'o', 'l', 'd', '\n'};
+    enum class Failure { FullDisk, ReadOnlyFolder, ReadOnlyFile, SyncFails, NoDescriptors };
     struct Case {
         const char* name;
-        DiskLimit limit;
+        Failure failure;
     };
     const Case cases[] = {
-        {"full disk", DiskLimit::FileSizeLimit},           // the close finds the lost bytes
-        {"read-only folder", DiskLimit::ReadOnlyFolders},  // no temporary file can be made
+        {"full disk", Failure::FullDisk},               // the close finds the lost bytes
+        {"read-only folder", Failure::ReadOnlyFolder},  // no temporary file can be made
+        {"read-only file", Failure::ReadOnlyFile},      // the target may not be replaced
+        {"syncs fail", Failure::SyncFails},             // the bytes never reach the disk
+        {"descriptors run out", Failure::NoDescriptors},  // its file opens, nothing more
     };
     std::string missing;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string lacking = DiskLimitMissing(c.limit);
-        if (!lacking.empty()) {
-            missing += std::string(missing.empty() ? "" : "; ") + c.name + ": " + lacking;
-            continue;
-        }
         Put(path, old);
-        chmod(path.c_str(), 0666);   // the file itself may be written
-        if (c.limit == DiskLimit::ReadOnlyFolders) chmod(dir.c_str(), 0555);
-        const std::string printed = PrintedUnder(c.limit, [&] {
-            ASys.WriteFile_Sys(path.c_str());
-            for (int i = 0; i < 5000; ++i) ASys.WriteInt_Sys(i);
-            ASys.CloseFile_Sys();
-            std::printf("carried on\n");
-        });
-        chmod(dir.c_str(), 0755);
-        EXPECT_EQ(printed, "Error Writing File\ncarried on\n");
+        chmod(path.c_str(), c.failure == Failure::ReadOnlyFile ? 0444 : 0666);
+        if (c.failure == Failure::SyncFails) {
+            Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "new"}, [] {
+                Preload(BRINDLEWICK_DISK_STANDIN);
+                setenv("BRINDLEWICK_SYNC_FAILS", "EIO", 1);
+            });
+            EXPECT_TRUE(saver.Ready());
+            EXPECT_TRUE(saver.Finish("Error Writing File"));   // and it exits normally
+        } else {
+            const DiskLimit limit = c.failure == Failure::FullDisk        ? DiskLimit::FileSizeLimit
+                                    : c.failure == Failure::NoDescriptors ? DiskLimit::LastDescriptor
+                                                                          : DiskLimit::PermissionsBind;
+            const std::string lacking = DiskLimitMissing(limit);
+            if (!lacking.empty()) {
+                missing += std::string(missing.empty() ? "" : "; ") + c.name + ": " + lacking;
+                continue;
+            }
+            if (c.failure == Failure::ReadOnlyFolder) chmod(dir.c_str(), 0555);
+            const std::string printed = PrintedUnder(limit, [&] {
+                ASys.WriteFile_Sys(path.c_str());
+                for (int i = 0; i < 5000; ++i) ASys.WriteInt_Sys(i);
+                ASys.CloseFile_Sys();
+                std::printf("carried on\n");
+            });
+            chmod(dir.c_str(), 0755);
+            EXPECT_EQ(printed, "Error Writing File\ncarried on\n");
+        }
         EXPECT_EQ(Read(path), old);
         EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});
+        chmod(path.c_str(), 0666);
     }
     if (!missing.empty()) GTEST_SKIP() << missing;
 }

@@ -1,11 +1,12 @@
 // Scratch folders for tests that work on real files (each test a fresh folder of its own, so
 // tests can run in parallel), the count of the process's open file descriptors, and a child
-// process that writes where the disk is full or the folder read-only.
+// process that writes where the disk is full, a folder or a file read-only, or descriptors short.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -34,14 +35,18 @@ inline std::string ScratchDirForTest() {
     return ScratchDir(std::string(test->test_suite_name()) + "_" + test->name());
 }
 
-// Dates the file at path an hour back, as though it had not been written to since: saves
-// sweep the temporary files that killed saves left only once they are a minute old. Plain
-// calls only, so that a child process may use it too.
+// Dates the file at path to when, as though it had not been written to since. Plain calls only,
+// so that a child process may use it too.
+inline void SetWritten(const std::string& path, const timespec& when) {
+    const timespec times[2] = {when, when};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// Dates the file at path an hour back: saves sweep the temporary files that killed saves left
+// only once they are a minute old.
 inline void MakeHourOld(const std::string& path) {
     constexpr time_t HourSeconds = 3600;
-    const timespec then{std::time(nullptr) - HourSeconds, 0};
-    const timespec times[2] = {then, then};
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
+    SetWritten(path, {std::time(nullptr) - HourSeconds, 0});
 }
 
 // The process's open file descriptors, each number below the descriptor limit asked for its
@@ -58,6 +63,40 @@ inline int OpenDescriptors() {
     return n;
 }
 
+// How long a child process of a test may take to say what it says and end, however busy the
+// machine; one that takes longer is taken as hung.
+constexpr int ChildWaitMs = 30000;
+
+// Everything that arrives on fd until its end, or until it stays silent for ChildWaitMs;
+// closes fd.
+inline std::string ReadToEndWithin(int fd) {
+    std::string got;
+    char chunk[4096];
+    for (pollfd waiting{fd, POLLIN, 0}; poll(&waiting, 1, ChildWaitMs) > 0;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n > 0) got.append(chunk, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR) break;
+    }
+    close(fd);
+    return got;
+}
+
+// Waits for child to end, for ChildWaitMs at most; one still running then is killed. True when
+// it ended by itself, with status set.
+inline bool WaitForChild(pid_t child, int& status) {
+    constexpr int NapMs = 10;
+    for (int waited = 0;; waited += NapMs) {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) return true;
+        if (ended < 0) return false;
+        if (waited >= ChildWaitMs) break;
+        usleep(NapMs * 1000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+
 // Everything that arrives on fd until its end; closes fd.
 inline std::string ReadToEnd(int fd) {
     std::string got;
@@ -69,12 +108,13 @@ inline std::string ReadToEnd(int fd) {
     return got;
 }
 
-// How a child process finds the disk. FileSizeLimit stands for a full disk with no privileges:
-// no file may grow past a few bytes, and a write past them fails with EFBIG (SIGXFSZ, which
-// would kill the child, is ignored). ReadOnlyFolders makes the permission bits of folders bind
-// even for root, by giving up the capabilities that override them; the test makes the folder
-// read-only itself.
-enum class DiskLimit { FileSizeLimit, ReadOnlyFolders };
+// How a child process finds the disk and its descriptors. FileSizeLimit stands for a full disk
+// with no privileges: no file may grow past a few bytes, and a write past them fails with EFBIG
+// (SIGXFSZ, which would kill the child, is ignored). PermissionsBind makes the permission bits
+// of files and folders bind even for root, by giving up the capabilities that override them; the
+// test makes the folder or the file read-only itself. LastDescriptor lets the child open one
+// more file and no more: a save's file opens, but no second descriptor of it.
+enum class DiskLimit { FileSizeLimit, PermissionsBind, LastDescriptor };
 constexpr rlim_t LimitedFileBytes = 64;
 
 inline void ApplyInChild(DiskLimit limit) {
@@ -82,6 +122,14 @@ inline void ApplyInChild(DiskLimit limit) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit size{LimitedFileBytes, LimitedFileBytes};
         if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(3);
+        return;
+    }
+    if (limit == DiskLimit::LastDescriptor) {
+        // Every number below the lowest free one is taken: that one is the last allowed.
+        const int lowest = fcntl(STDOUT_FILENO, F_DUPFD, 0);
+        if (lowest < 0 || close(lowest) != 0) _exit(3);
+        const rlimit count{static_cast<rlim_t>(lowest) + 1, static_cast<rlim_t>(lowest) + 1};
+        if (setrlimit(RLIMIT_NOFILE, &count) != 0) _exit(3);
         return;
     }
     __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -108,11 +156,15 @@ inline std::string DiskLimitMissing(DiskLimit limit) {
         _exit(0);
     }
     int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-    return limit == DiskLimit::FileSizeLimit
-               ? "setrlimit(RLIMIT_FSIZE) is refused here, so no full disk can be made"
-               : "capget/capset is refused here, so CAP_DAC_OVERRIDE cannot be given up and a read-only folder "
-                 "cannot be made";
+    if (WaitForChild(child, status) && WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    switch (limit) {
+    case DiskLimit::FileSizeLimit: return "setrlimit(RLIMIT_FSIZE) is refused here, so no full disk can be made";
+    case DiskLimit::PermissionsBind:
+        return "capget/capset is refused here, so CAP_DAC_OVERRIDE cannot be given up and no read-only folder or "
+               "file binds";
+    case DiskLimit::LastDescriptor: return "setrlimit(RLIMIT_NOFILE) is refused here, so descriptors cannot run out";
+    }
+    return "no such limit";
 }
 
 // Runs work in a child process under the limit and returns what it printed on standard
@@ -140,9 +192,9 @@ inline std::string PrintedUnder(DiskLimit limit, const std::function<void()>& wo
         _exit(0);
     }
     close(out[1]);
-    const std::string printed = ReadToEnd(out[0]);
+    const std::string printed = ReadToEndWithin(out[0]);
     int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WaitForChild(child, status)) << "the child did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     return printed;
 }

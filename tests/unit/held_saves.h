@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "file_scratch.h"
+
 constexpr int HolderWaitMs = 30000;   // a held save says "ready" within this, however busy the machine
 
 // In a child: starts command, found through PATH, in its place; ends the child with 127 when it
@@ -67,9 +69,9 @@ public:
         const std::string sent = line + "\n";
         return pid > 0 && write(input, sent.data(), sent.size()) == static_cast<ssize_t>(sent.size()) && Answered();
     }
-    // Makes it close its save and waits for its end. True when it exited with status 0 and
-    // printed nothing but "ready", its answers and then the line said, when given (a failed
-    // close prints "Error Writing File").
+    // Makes it close its save and waits for its end (one that does not end in time is killed).
+    // True when it exited with status 0 and printed nothing but "ready", its answers and then
+    // the line said, when given (a failed close prints "Error Writing File").
     bool Finish(const std::string& said = "") {
         if (pid <= 0) return false;
         if (!said.empty()) expected += said + "\n";
@@ -78,7 +80,7 @@ public:
         }
         close(output);
         int status = 0;
-        const bool ended = waitpid(pid, &status, 0) == pid;
+        const bool ended = WaitForChild(pid, status);
         pid = -1;
         EXPECT_EQ(printed, expected);
         return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 && printed == expected;

@@ -79,11 +79,11 @@ TEST_F(ScreenshotFiles, AScreenshotThatCannotBeWrittenIsLoggedAndLeavesNoFile) {
         const char* name;
         DiskLimit limit;
     };
-    const Case cases[] = {{"full disk", DiskLimit::FileSizeLimit}, {"read-only folder", DiskLimit::ReadOnlyFolders}};
+    const Case cases[] = {{"full disk", DiskLimit::FileSizeLimit}, {"read-only folder", DiskLimit::PermissionsBind}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
-        if (c.limit == DiskLimit::ReadOnlyFolders) fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
+        if (c.limit == DiskLimit::PermissionsBind) fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
         const std::string out = PrintedUnder(c.limit, [] {
             ASys.Screenshot();
             std::printf("carried on\n");
