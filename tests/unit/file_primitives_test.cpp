@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +44,7 @@ using Bytes = std::vector<unsigned char>;
 namespace fs = std::filesystem;
 
 // Runs command with its standard output and error read into output; its exit status (127 when
-// it could not be started, -1 when it did not end normally).
+// it could not be started, -1 when it did not end normally or within ChildWaitMs).
 int RunCapturing(const std::vector<std::string>& command, std::string& output) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return -1;
@@ -55,9 +56,9 @@ int RunCapturing(const std::vector<std::string>& command, std::string& output) {
         Exec(command);
     }
     close(out[1]);
-    output = ReadToEnd(out[0]);
+    output = ReadToEndWithin(out[0]);
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    if (child < 0 || !WaitForChild(child, status)) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -146,7 +147,7 @@ pid_t EndedChildPid() {
     const pid_t child = fork();
     if (child == 0) _exit(0);
     int status = 0;
-    waitpid(child, &status, 0);
+    WaitForChild(child, status);
     return child;
 }
 
@@ -489,7 +490,7 @@ TEST_F(FilePrimitives, AKilledSaveKeepsTheOldFile) {
         });
         ASSERT_GE(child, 0);
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WaitForChild(child, status)) << "the saving child did not end";
         if (c.killed) {
             ASSERT_TRUE(WIFSIGNALED(status));
             EXPECT_EQ(Read(path), old);
@@ -573,27 +574,32 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
     const pid_t killed = SaveInChild(path, [] { raise(SIGKILL); });
     ASSERT_GE(killed, 0);
     int status = 0;
-    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WaitForChild(killed, status)) << "the saving child did not end";
     ASSERT_TRUE(WIFSIGNALED(status));
     const std::string killedLeftover = Added({"Settings.sav"});
     ASSERT_FALSE(killedLeftover.empty());
     MakeHourOld(killedLeftover);
 
     // A save still under way, quiet for an hour: the child holds its temporary file until it
-    // is told to die.
+    // is told to die, or until ChildWaitMs have passed (this test stopped early).
     int ready[2], release[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(release), 0);
     const pid_t live = SaveInChild(path, [&] {
         char byte = 1;
         if (write(ready[1], &byte, 1) != 1) _exit(2);
-        while (read(release[0], &byte, 1) < 0) {
+        pollfd told{release[0], POLLIN, 0};
+        while (poll(&told, 1, ChildWaitMs) < 0) {
         }
         raise(SIGKILL);
     });
+    // Only the child writes to ready: a child that ends without a word ends its read here.
+    close(ready[1]);
     ASSERT_GE(live, 0);
     char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    pollfd said{ready[0], POLLIN, 0};
+    ASSERT_EQ(poll(&said, 1, ChildWaitMs), 1) << "the saving child did not say it holds its save";
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the saving child ended before it held its save";
     const std::string liveLeftover = Added(NamesOf({path, killedLeftover}));
     ASSERT_FALSE(liveLeftover.empty());
     MakeHourOld(liveLeftover);
@@ -677,9 +683,9 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
 
     // Once the other save's process is gone too, the next save removes its file.
     ASSERT_EQ(write(release[1], &byte, 1), 1);
-    ASSERT_EQ(waitpid(live, &status, 0), live);
+    ASSERT_TRUE(WaitForChild(live, status)) << "the saving child did not end";
     ASSERT_TRUE(WIFSIGNALED(status));
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+    for (int fd : {ready[0], release[0], release[1]}) close(fd);
     ASSERT_EQ(ASys.WriteFile_Sys(path.c_str()), 1);
     ASys.CloseFile_Sys();
     EXPECT_FALSE(fs::exists(liveLeftover));

@@ -97,17 +97,6 @@ inline bool WaitForChild(pid_t child, int& status) {
     return false;
 }
 
-// Everything that arrives on fd until its end; closes fd.
-inline std::string ReadToEnd(int fd) {
-    std::string got;
-    char chunk[4096];
-    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) != 0;)
-        if (n > 0) got.append(chunk, static_cast<size_t>(n));
-        else if (errno != EINTR) break;
-    close(fd);
-    return got;
-}
-
 // How a child process finds the disk and its descriptors. FileSizeLimit stands for a full disk
 // with no privileges: no file may grow past a few bytes, and a write past them fails with EFBIG
 // (SIGXFSZ, which would kill the child, is ignored). PermissionsBind makes the permission bits
