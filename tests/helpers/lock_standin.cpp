@@ -6,9 +6,9 @@
 //                                        is EACCES); a lock test reports a write lock held
 //   grants                               every lock is granted and none excludes another; a lock
 //                                        test finds the file free
-//   refuses-first                        the process's first request to take a lock is refused
-//                                        (EACCES) as though held elsewhere; every later request,
-//                                        and every lock test, gets the real calls
+//   refuses-first, refuses-first-EAGAIN  the process's first request to take a lock is refused
+//                                        (EACCES, or EAGAIN) as though held elsewhere; every later
+//                                        request, and every lock test, gets the real calls
 // Unset or any other value: the real calls. It covers fcntl and fcntl64 (F_GETLK, F_SETLK,
 // F_SETLKW and their open-file-description forms), flock, lockf and lockf64; every other
 // fcntl command goes to the real fcntl with its argument as given.
@@ -41,7 +41,7 @@ Behaviour Configured() {
         {"EOPNOTSUPP", {Mode::Fail, EOPNOTSUPP}}, {"EINVAL", {Mode::Fail, EINVAL}},
         {"refuses", {Mode::Refuse, EACCES}},   {"EACCES", {Mode::Refuse, EACCES}},
         {"EAGAIN", {Mode::Refuse, EAGAIN}},    {"grants", {Mode::Grant, 0}},
-        {"refuses-first", {Mode::RefuseFirst, EACCES}},
+        {"refuses-first", {Mode::RefuseFirst, EACCES}}, {"refuses-first-EAGAIN", {Mode::RefuseFirst, EAGAIN}},
     };
     const char* chosen = std::getenv("BRINDLEWICK_LOCKS");
     if (chosen)

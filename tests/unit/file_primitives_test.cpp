@@ -111,6 +111,7 @@ const Locks EveryLocking[] = {
     {"refuses every lock (EAGAIN)", "EAGAIN", false},
     GrantsAll,
     RefusesFirst,
+    {"refuses the first lock only (EAGAIN)", "refuses-first-EAGAIN", true},
 };
 
 // A file as a killed save leaves it, written to now or an hour ago. Plain calls only: it also
@@ -462,13 +463,19 @@ TEST_F(FilePrimitives, ASaveReachesItsFileOnlyWhenClosed) {
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);   // the saved file keeps its permissions
 
-    // A new file appears only at its close too.
+    // A new file appears only at its close too, with the permissions fopen gives a new file:
+    // 0666 less the umask (an unusual one here, so that no mode fixed in the code passes).
     const std::string fresh = Path("Save_556.sav");
-    ASSERT_EQ(ASys.WriteFile_Sys(fresh.c_str()), 1);
+    const mode_t umaskBefore = umask(0062);
+    const int opened = ASys.WriteFile_Sys(fresh.c_str());
+    umask(umaskBefore);
+    ASSERT_EQ(opened, 1);
     ASys.WriteByte_Sys('z');
     EXPECT_FALSE(fs::exists(fresh));
     ASys.CloseFile_Sys();
     EXPECT_EQ(Read(fresh), Bytes{'z'});
+    ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0604u);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Save_556.sav", "Settings.sav"}));
 }
 
@@ -564,7 +571,7 @@ TEST_F(FilePrimitives, ASaveSyncsItsFileRenamesItLockedAndThenSyncsTheFolder) {
 // always runs, or a gone one's). It keeps the fresh ones (a save may have just made them), those
 // that a save still holds however long it has been quiet, every name that is not exactly one of
 // its own (also the old form with process number 0, or one past the largest), links, folders
-// and FIFOs under such names (also one that a reader holds open), and everything outside its
+// and FIFOs under such names (also ones that a reader holds open), and everything outside its
 // folder.
 TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
     const std::string path = Path("Settings.sav");
@@ -651,15 +658,19 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
     for (const std::string& file : elsewhere) Plant(file, Age::HourOld);
     const std::vector<std::string> notFiles = {NewTempName(path, 3), OldTempName(path, killed, 8),
                                                OldTempName(path, killed, 9), NewTempName(path, 4),
-                                               NewTempName(path, 5)};
+                                               NewTempName(path, 5),         OldTempName(path, killed, 10)};
     fs::create_directory(notFiles[0]);
     ASSERT_EQ(mkfifo(notFiles[1].c_str(), 0644), 0);
     fs::create_symlink(elsewhere[0], notFiles[2]);
     fs::create_symlink(elsewhere[1], notFiles[3]);
-    // A FIFO with a reader attached: a sweep could open it for writing, so only its kind keeps it.
-    ASSERT_EQ(mkfifo(notFiles[4].c_str(), 0644), 0);
-    const int reader = open(notFiles[4].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
+    // FIFOs with a reader attached, under either form of name: a sweep could open them for
+    // writing, so only their kind keeps them.
+    std::vector<int> readers;
+    for (const std::string& fifo : {notFiles[4], notFiles[5]}) {
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        readers.push_back(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        ASSERT_GE(readers.back(), 0);
+    }
     for (const std::string& name : notFiles) {
         const timespec hourAgo[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), hourAgo, AT_SYMLINK_NOFOLLOW), 0) << name;
@@ -678,7 +689,7 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
     for (const std::string& name : kept) EXPECT_EQ(Read(Path(name)), Bytes{'k'}) << name;
     for (const std::string& file : elsewhere) EXPECT_EQ(Read(file), Bytes{'d'}) << file;
     EXPECT_TRUE(fs::is_directory(notFiles[0]));
-    EXPECT_TRUE(fs::is_fifo(notFiles[1]) && fs::is_fifo(notFiles[4]));
+    EXPECT_TRUE(fs::is_fifo(notFiles[1]) && fs::is_fifo(notFiles[4]) && fs::is_fifo(notFiles[5]));
     EXPECT_TRUE(fs::is_symlink(notFiles[2]) && fs::is_symlink(notFiles[3]));
 
     // Once the other save's process is gone too, the next save removes its file.
@@ -690,7 +701,7 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
     ASys.CloseFile_Sys();
     EXPECT_FALSE(fs::exists(liveLeftover));
     EXPECT_EQ(Names().size(), expected.size() - 1);
-    close(reader);
+    for (int reader : readers) close(reader);
     fs::remove_all(outside);
 }
 
@@ -1141,8 +1152,8 @@ TEST_F(FilePrimitives, ASaveAsPid1SweepsTheLeftoversOfItsEarlierRuns) {
 // read-only (0444: "wb" on it would be refused), onto a disk whose syncs fail (EIO, the
 // stand-in before the C library of a saving process) or with one file descriptor left keeps
 // the old file whole, says "Error Writing File", and leaves nothing beside it; the program goes
-// on. The permissions bind: the
-// saving process cannot override them, even as root.
+// on, and the old file still reads. The permissions bind: the saving process cannot override
+// them, even as root.
 TEST_F(FilePrimitives, ASaveThatCannotBeWrittenKeepsTheOldFileAndLeavesNothing) {
     const std::string path = Path("Settings.sav");
     const Bytes old = {'o', 'l', 'd', '\n'};
@@ -1184,10 +1195,13 @@ TEST_F(FilePrimitives, ASaveThatCannotBeWrittenKeepsTheOldFileAndLeavesNothing) 
                 ASys.WriteFile_Sys(path.c_str());
                 for (int i = 0; i < 5000; ++i) ASys.WriteInt_Sys(i);
                 ASys.CloseFile_Sys();
+                // The old file still loads for the same user: reading asks for no write access.
+                if (ASys.ReadFile_Sys(path.c_str()) == 1) std::printf("reads %s\n", ASys.ReadString_Sys());
+                ASys.CloseFile_Sys();
                 std::printf("carried on\n");
             });
             chmod(dir.c_str(), 0755);
-            EXPECT_EQ(printed, "Error Writing File\ncarried on\n");
+            EXPECT_EQ(printed, "Error Writing File\nreads old\ncarried on\n");
         }
         EXPECT_EQ(Read(path), old);
         EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});

@@ -122,7 +122,7 @@ struct Locks {
 constexpr Locks RealLocks{"real locks", nullptr, true};
 constexpr Locks CannotLock{"cannot lock (ENOLCK)", "ENOLCK", false};
 constexpr Locks GrantsAll{"grants every lock, excluding none", "grants", false};
-constexpr Locks RefusesFirst{"refuses the first lock only", "refuses-first", true};
+constexpr Locks RefusesFirst{"refuses the first lock only (EACCES)", "refuses-first", true};
 
 // In a child about to start a program: puts library before the C library of that program.
 inline void Preload(const std::string& library) {
