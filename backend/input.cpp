@@ -119,8 +119,8 @@ void PollKeys(VornSys& s) {
 
 // Q with a digit re-creates the window, windowed, at one of these shapes; the height is the
 // monitor's less a margin, the width that height times the factor. On a monitor too small to
-// leave a window of at least one pixel each way the preset does nothing: GLFW refuses a size
-// of 0, which would lose the window, and aborts on a negative one.
+// leave a window of at least one pixel each way the preset does nothing, so a fullscreen game
+// also stays fullscreen (SetScreen itself leaves such a size alone).
 struct WindowPreset {
     int key;
     double factor;

@@ -151,6 +151,9 @@ void VornSys::SysInit(const char* title) {
 }
 
 void VornSys::SetScreen(int width, int height) {
+    // No window has 0 or fewer pixels either way: GLFW refuses such a size, which would lose the
+    // window, and aborts on a negative one. Such a size leaves the window as it is.
+    if (width <= 0 || height <= 0) return;
     // The textures go with the old context; the renderer makes them again in the new one.
     ForgetTextures();
     // A GLFW that could not start has no window to give, and nothing may be asked of it.

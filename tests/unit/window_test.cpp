@@ -241,6 +241,29 @@ TEST_F(Window, SetScreenAsksForAnOpenGl2ContextAndPollableInput) {
     EXPECT_EQ(FakeGlfw.current, FakeGlfwLiveWindow());
 }
 
+TEST_F(Window, ASizeOfNoPixelsLeavesTheWindowAsItIs) {
+    const std::pair<int, int> sizes[] = {{0, 600}, {800, 0}, {-1, 600}, {800, -128}, {0, 0}};
+    for (const bool fullscreen : {false, true}) {
+        for (const auto& [width, height] : sizes) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + (fullscreen ? ", fullscreen" : ""));
+            SetUp();
+            isFullscreen = fullscreen ? 1 : 0;
+            Logged([] { ASys.SetScreen(640, 480); });
+            const size_t windows = FakeGlfw.windows.size();
+            const int live = FakeGlfwLiveWindow();
+            testing::internal::CaptureStderr();
+            const std::string log = Logged([&] { ASys.SetScreen(width, height); });
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(log, "");
+            EXPECT_TRUE(FakeGlfw.sizesRefused.empty());
+            EXPECT_EQ(FakeGlfw.windows.size(), windows);
+            EXPECT_EQ(FakeGlfwLiveWindow(), live);
+            EXPECT_FALSE(ASys.WindowLost());
+            EXPECT_EQ(FakeGl.viewports.back(), (std::vector<int>{0, 0, 640, 480}));
+        }
+    }
+}
+
 TEST_F(Window, WindowsAreCentredOnThePrimaryMonitor) {
     struct Case {
         int monitorW, monitorH, width, height, x, y;
