@@ -259,6 +259,17 @@ protected:
                 EXPECT_EQ(Read(path), Text("mine\n"));
             }
     }
+    // Closes first and then second, saves of path held in processes of their own: each lands in
+    // turn (its text is then the target's), and nothing is left beside the target.
+    void ExpectLandInTurn(const std::string& path, Holder& first, const char* firstText, Holder& second,
+                          const char* secondText) const {
+        for (const auto& [save, text] : {std::pair<Holder*, const char*>{&first, firstText}, {&second, secondText}}) {
+            SCOPED_TRACE(text);
+            EXPECT_TRUE(save->Finish());
+            EXPECT_EQ(Read(path), Text(std::string(text) + "\n"));
+        }
+        EXPECT_EQ(Names(), std::vector<std::string>{fs::path(path).filename().string()});
+    }
     // Runs f and returns what it printed on standard output.
     static std::string Printed(const std::function<void()>& f) {
         testing::internal::CaptureStdout();
@@ -1042,11 +1053,7 @@ TEST_F(FilePrimitives, SavesThatDrawTheSameNameKeepFilesOfTheirOwn) {
         if (std::string(c.random) == "same-first") {
             EXPECT_TRUE(fs::exists(path + ".tmp-0000000000000000")) << "the first save's first draw was not zeros";
         }
-        EXPECT_TRUE(second.Finish());
-        EXPECT_EQ(Read(path), Text("second\n"));
-        EXPECT_TRUE(first.Finish());
-        EXPECT_EQ(Read(path), Text("first\n"));
-        EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});
+        ExpectLandInTurn(path, second, "second", first, "first");
     }
 }
 
@@ -1123,11 +1130,7 @@ TEST_F(FilePrimitives, AHeldSaveInAnotherContainerStaysWhenASaverWithoutProcSwee
         ASSERT_TRUE(saver.Ready());
         EXPECT_EQ(FileAt(heldTemp), heldFile) << "the saver without /proc removed the held save's file";
         EXPECT_EQ(Names().size(), 3u);   // the target, the held save's file and the saver's
-        EXPECT_TRUE(saver.Finish());
-        EXPECT_EQ(Read(path), Text("saver\n"));
-        EXPECT_TRUE(held.Finish());
-        EXPECT_EQ(Read(path), Text("held\n"));
-        EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});
+        ExpectLandInTurn(path, saver, "saver", held, "held");
     }
 }
 
