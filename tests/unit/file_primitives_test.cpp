@@ -682,10 +682,7 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
         readers.push_back(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         ASSERT_GE(readers.back(), 0);
     }
-    for (const std::string& name : notFiles) {
-        const timespec hourAgo[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), hourAgo, AT_SYMLINK_NOFOLLOW), 0) << name;
-    }
+    for (const std::string& name : notFiles) ASSERT_TRUE(MakeHourOld(name, AT_SYMLINK_NOFOLLOW)) << name;
 
     ASSERT_EQ(ASys.WriteFile_Sys(path.c_str()), 1);
     ASys.WriteInt_Sys(5);
@@ -758,9 +755,8 @@ TEST_F(FilePrimitives, LeftoversDatedFarAheadStayAndCenturiesBackGo) {
             // Both forms of name, in turn.
             const std::string leftover = i % 2 ? OldTempName(path, dead, static_cast<int>(i)) : NewTempName(path, static_cast<unsigned>(i));
             Plant(leftover, Age::Fresh);
-            const timespec times[2] = {{static_cast<time_t>(c.seconds), 0}, {static_cast<time_t>(c.seconds), 0}};
             struct stat stored {};
-            const bool set = utimensat(AT_FDCWD, leftover.c_str(), times, 0) == 0 && stat(leftover.c_str(), &stored) == 0;
+            const bool set = SetWritten(leftover, {static_cast<time_t>(c.seconds), 0}) && stat(leftover.c_str(), &stored) == 0;
             // A time the file system refused, or clamped to the near side of now, tests nothing.
             if (!set || (c.ahead ? stored.st_mtim.tv_sec <= now + 3600 : stored.st_mtim.tv_sec >= now - 3600)) {
                 missing += std::string(missing.empty() ? "" : "; ") + folder.string() + ": " + c.name + " is not stored";
