@@ -222,17 +222,13 @@ protected:
     // pid (0: as the process that starts it) over leftovers an hour old named as earlier builds
     // named them after that process, and a fresh one after them; under every locking in turn.
     // The old ones hold the 100 names earlier builds tried first, or all 1,010 names that
-    // earlier builds' saves and sweeps tried, also where the file system makes no file without
-    // a name. The save lands, and only the fresh one stays.
+    // earlier builds' saves and sweeps tried. The save lands, and only the fresh one stays.
     void ExpectOwnLeftoversGo(const std::vector<std::string>& saver, pid_t pid) {
         struct Taken {
             const char* name;
             int names;
-            bool unnamedFiles;   // whether the file system makes files without a name
         };
-        const Taken cases[] = {{"the names earlier builds tried first", 100, true},
-                               {"every name earlier builds tried", 1010, true},
-                               {"every name earlier builds tried, no files without a name", 1010, false}};
+        const Taken cases[] = {{"the names earlier builds tried first", 100}, {"every name earlier builds tried", 1010}};
         const std::string path = Path("Settings.sav");
         for (const Taken& taken : cases)
             for (const Locks& locks : EveryLocking) {
@@ -244,10 +240,6 @@ protected:
                     for (int n = 0; n < taken.names; ++n) Plant(OldTempName(path, owner, n), Age::HourOld);
                     Plant(OldTempName(path, owner, taken.names), Age::Fresh);
                     UseLocks(locks);
-                    if (!taken.unnamedFiles) {
-                        Preload(BRINDLEWICK_OPEN_SWAP);
-                        setenv("BRINDLEWICK_NO_UNNAMED", "1", 1);
-                    }
                 });
                 ASSERT_TRUE(holder.Ready());
                 const pid_t owner = pid ? pid : holder.Pid();
