@@ -738,8 +738,15 @@ TEST_F(FilePrimitives, LeftoversDatedFarAheadStayAndCenturiesBackGo) {
     const pid_t dead = EndedChildPid();
     for (const fs::path& folder : folders) {
         SCOPED_TRACE(folder.string());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        // A /dev/shm that a container leaves unwritable skips its part; the scratch folder may not fail.
+        std::error_code failed;
+        fs::remove_all(folder, failed);
+        if (!failed) fs::create_directories(folder, failed);
+        if (failed) {
+            if (folder == dir) ADD_FAILURE() << "no scratch folder: " << failed.message();
+            else missing += std::string(missing.empty() ? "" : "; ") + "no folder can be made in /dev/shm (" + failed.message() + ")";
+            continue;
+        }
         const std::string path = (folder / "Settings.sav").string();
         std::vector<std::string> left = {"Settings.sav"};
         for (std::size_t i = 0; i < std::size(cases); ++i) {
