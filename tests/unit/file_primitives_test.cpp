@@ -7,8 +7,8 @@
 // the sweep, saves under way in other processes and pid namespaces, a saver without /proc,
 // saves on file systems that cannot lock, refuse locks or grant every lock (a stand-in for the
 // C library's locks), saves whose random names collide, and saves onto a full disk, into a
-// read-only folder, over a read-only file, onto a disk whose syncs fail or with one descriptor
-// left.
+// read-only folder, over a read-only file, onto a disk whose syncs, closes or renames fail or
+// with one descriptor left.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -1147,24 +1147,27 @@ TEST_F(FilePrimitives, ASaveAsPid1SweepsTheLeftoversOfItsEarlierRuns) {
 }
 
 // A save onto a full disk, into a folder that may not be written, over a file its owner made
-// read-only (0444: "wb" on it would be refused), onto a disk whose syncs fail (EIO, the
-// stand-in before the C library of a saving process) or with one file descriptor left keeps
-// the old file whole, says "Error Writing File", and leaves nothing beside it; the program goes
-// on, and the old file still reads. The permissions bind: the saving process cannot override
-// them, even as root.
+// read-only (0444: "wb" on it would be refused), onto a disk whose syncs, closes or renames fail
+// (EIO, the disk stand-in before the C library of a saving process) or with one file descriptor
+// left keeps the old file whole, says "Error Writing File", and leaves nothing beside it; the
+// program goes on, and the old file still reads. The permissions bind: the saving process
+// cannot override them, even as root.
 TEST_F(FilePrimitives, ASaveThatCannotBeWrittenKeepsTheOldFileAndLeavesNothing) {
     const std::string path = Path("Settings.sav");
     const Bytes old = {'o', 'l', 'd', '\n'};
-    enum class Failure { FullDisk, ReadOnlyFolder, ReadOnlyFile, SyncFails, NoDescriptors };
+    enum class Failure { FullDisk, ReadOnlyFolder, ReadOnlyFile, StandIn, NoDescriptors };
     struct Case {
         const char* name;
         Failure failure;
+        const char* standin = nullptr;   // the disk stand-in's variable that makes the calls fail
     };
     const Case cases[] = {
         {"full disk", Failure::FullDisk},               // the close finds the lost bytes
         {"read-only folder", Failure::ReadOnlyFolder},  // no temporary file can be made
         {"read-only file", Failure::ReadOnlyFile},      // the target may not be replaced
-        {"syncs fail", Failure::SyncFails},             // the bytes never reach the disk
+        {"syncs fail", Failure::StandIn, "BRINDLEWICK_SYNC_FAILS"},      // the bytes never reach the disk
+        {"closes fail", Failure::StandIn, "BRINDLEWICK_CLOSE_FAILS"},    // the file server lost bytes
+        {"renames fail", Failure::StandIn, "BRINDLEWICK_RENAME_FAILS"},  // the file never takes the name
         {"descriptors run out", Failure::NoDescriptors},  // its file opens, nothing more
     };
     std::string missing;
@@ -1172,10 +1175,10 @@ TEST_F(FilePrimitives, ASaveThatCannotBeWrittenKeepsTheOldFileAndLeavesNothing) 
         SCOPED_TRACE(c.name);
         Put(path, old);
         chmod(path.c_str(), c.failure == Failure::ReadOnlyFile ? 0444 : 0666);
-        if (c.failure == Failure::SyncFails) {
-            Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "new"}, [] {
+        if (c.failure == Failure::StandIn) {
+            Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "new"}, [&] {
                 Preload(BRINDLEWICK_DISK_STANDIN);
-                setenv("BRINDLEWICK_SYNC_FAILS", "EIO", 1);
+                setenv(c.standin, "EIO", 1);
             });
             EXPECT_TRUE(saver.Ready());
             EXPECT_TRUE(saver.Finish("Error Writing File"));   // and it exits normally
