@@ -2,6 +2,10 @@
 // draws that name files on it, for a program started with LD_PRELOAD naming this library.
 //   BRINDLEWICK_SYNC_FAILS=EIO    every fsync and fdatasync fails with EIO, as on a disk whose
 //                                 writes are lost (any other value: the real calls)
+//   BRINDLEWICK_CLOSE_FAILS=EIO   every fclose closes its stream and then fails with EIO, as on
+//                                 a file server that reports lost writes at the close
+//   BRINDLEWICK_RENAME_FAILS=EIO  every rename, renameat and renameat2 fails with EIO and
+//                                 moves nothing
 //   BRINDLEWICK_DISK_LOG=PATH     each fsync and fdatasync appends "sync file DEV:INO" or
 //                                 "sync folder DEV:INO" (what the descriptor is) to PATH, and
 //                                 each rename, renameat and renameat2 appends "rename FROM TO
@@ -29,8 +33,9 @@
 
 namespace {
 
-bool SyncFails() {
-    const char* fails = std::getenv("BRINDLEWICK_SYNC_FAILS");
+// Whether variable asks for the calls it names to fail with EIO.
+bool Fails(const char* variable) {
+    const char* fails = std::getenv(variable);
     return fails && std::strcmp(fails, "EIO") == 0;
 }
 
@@ -68,9 +73,13 @@ const char* LockState(int folder, const char* path) {
     return held ? "locked" : "unlocked";
 }
 
-void RecordRename(int folder, const char* from, const char* to) {
+// Records a rename about to be made; true, with errno set, when it is to fail instead.
+bool RenameFails(int folder, const char* from, const char* to) {
     if (std::getenv("BRINDLEWICK_DISK_LOG"))
         Record(std::string("rename ") + from + " " + to + " " + LockState(folder, from));
+    if (!Fails("BRINDLEWICK_RENAME_FAILS")) return false;
+    errno = EIO;
+    return true;
 }
 
 template <typename Fn>
@@ -82,7 +91,7 @@ using SyncFn = int (*)(int);
 
 int Sync(int fd, SyncFn real) {
     RecordSync(fd);
-    if (SyncFails()) {
+    if (Fails("BRINDLEWICK_SYNC_FAILS")) {
         errno = EIO;
         return -1;
     }
@@ -108,15 +117,25 @@ int fdatasync(int fd) {
 }
 
 int rename(const char* from, const char* to) noexcept {
-    RecordRename(AT_FDCWD, from, to);
+    if (RenameFails(AT_FDCWD, from, to)) return -1;
     static const auto real = Real<int (*)(const char*, const char*)>("rename");
     return real ? real(from, to) : (errno = ENOSYS, -1);
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
-    RecordRename(fromFolder, from, to);
+    if (RenameFails(fromFolder, from, to)) return -1;
     static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
     return real ? real(fromFolder, from, toFolder, to) : (errno = ENOSYS, -1);
+}
+
+int fclose(std::FILE* stream) {
+    static const auto real = Real<int (*)(std::FILE*)>("fclose");
+    const int closed = real ? real(stream) : (errno = ENOSYS, EOF);
+    if (closed == 0 && Fails("BRINDLEWICK_CLOSE_FAILS")) {
+        errno = EIO;
+        return EOF;
+    }
+    return closed;
 }
 
 ssize_t getrandom(void* buffer, size_t length, unsigned flags) {
@@ -135,7 +154,7 @@ ssize_t getrandom(void* buffer, size_t length, unsigned flags) {
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) noexcept {
-    RecordRename(fromFolder, from, to);
+    if (RenameFails(fromFolder, from, to)) return -1;
     static const auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
     return real ? real(fromFolder, from, toFolder, to, flags) : (errno = ENOSYS, -1);
 }

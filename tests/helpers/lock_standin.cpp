@@ -1,9 +1,9 @@
 // lock_standin: file locks as file systems that lock otherwise give them, for a program started
 // with LD_PRELOAD naming this library. BRINDLEWICK_LOCKS says what every lock request gets:
-//   cannot, ENOLCK, EOPNOTSUPP, EINVAL   the file system cannot lock: the call fails with that
-//                                        errno (cannot is ENOLCK)
-//   refuses, EACCES, EAGAIN              every lock is refused as though held elsewhere (refuses
-//                                        is EACCES); a lock test reports a write lock held
+//   ENOLCK, EOPNOTSUPP, EINVAL           the file system cannot lock: the call fails with that
+//                                        errno
+//   EACCES, EAGAIN                       every lock is refused as though held elsewhere with that
+//                                        errno; a lock test reports a write lock held
 //   grants                               every lock is granted and none excludes another; a lock
 //                                        test finds the file free
 //   refuses-first, refuses-first-EAGAIN  the process's first request to take a lock is refused
@@ -37,10 +37,8 @@ Behaviour Configured() {
         Behaviour behaviour;
     };
     static const Named table[] = {
-        {"cannot", {Mode::Fail, ENOLCK}},      {"ENOLCK", {Mode::Fail, ENOLCK}},
-        {"EOPNOTSUPP", {Mode::Fail, EOPNOTSUPP}}, {"EINVAL", {Mode::Fail, EINVAL}},
-        {"refuses", {Mode::Refuse, EACCES}},   {"EACCES", {Mode::Refuse, EACCES}},
-        {"EAGAIN", {Mode::Refuse, EAGAIN}},    {"grants", {Mode::Grant, 0}},
+        {"ENOLCK", {Mode::Fail, ENOLCK}},   {"EOPNOTSUPP", {Mode::Fail, EOPNOTSUPP}}, {"EINVAL", {Mode::Fail, EINVAL}},
+        {"EACCES", {Mode::Refuse, EACCES}}, {"EAGAIN", {Mode::Refuse, EAGAIN}},       {"grants", {Mode::Grant, 0}},
         {"refuses-first", {Mode::RefuseFirst, EACCES}}, {"refuses-first-EAGAIN", {Mode::RefuseFirst, EAGAIN}},
     };
     const char* chosen = std::getenv("BRINDLEWICK_LOCKS");

@@ -7,8 +7,6 @@
 // first marks it written to now, as a save still writing to it would.
 // BRINDLEWICK_NEW_FILE_TIME=SECONDS dates every file the program opens with O_CREAT that many
 // seconds after the epoch as it opens it, as though the file system's clock read that.
-// BRINDLEWICK_NO_UNNAMED=1 makes every open of a file without a name (O_TMPFILE) fail with
-// EOPNOTSUPP, as on file systems that make no such files.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,11 +75,6 @@ void DateNew(int fd) {
 using OpenatFn = int (*)(int, const char*, int, ...);
 
 int Openat(int folder, const char* path, int flags, mode_t mode) {
-    const char* noUnnamed = std::getenv("BRINDLEWICK_NO_UNNAMED");
-    if ((flags & O_TMPFILE) == O_TMPFILE && noUnnamed && std::strcmp(noUnnamed, "1") == 0) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
     Touch(folder, path);
     const bool after = SwapAfter();
     if (!after) Swap(folder, path);

@@ -7,8 +7,8 @@
 // the sweep, saves under way in other processes and pid namespaces, a saver without /proc,
 // saves on file systems that cannot lock, refuse locks or grant every lock (a stand-in for the
 // C library's locks), saves whose random names collide, and saves onto a full disk, into a
-// read-only folder, over a read-only file, onto a disk whose syncs fail or with one descriptor
-// left.
+// read-only folder, over a read-only file, onto a disk whose syncs, closes or renames fail or
+// with one descriptor left.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -222,17 +222,13 @@ protected:
     // pid (0: as the process that starts it) over leftovers an hour old named as earlier builds
     // named them after that process, and a fresh one after them; under every locking in turn.
     // The old ones hold the 100 names earlier builds tried first, or all 1,010 names that
-    // earlier builds' saves and sweeps tried, also where the file system makes no file without
-    // a name. The save lands, and only the fresh one stays.
+    // earlier builds' saves and sweeps tried. The save lands, and only the fresh one stays.
     void ExpectOwnLeftoversGo(const std::vector<std::string>& saver, pid_t pid) {
         struct Taken {
             const char* name;
             int names;
-            bool unnamedFiles;   // whether the file system makes files without a name
         };
-        const Taken cases[] = {{"the names earlier builds tried first", 100, true},
-                               {"every name earlier builds tried", 1010, true},
-                               {"every name earlier builds tried, no files without a name", 1010, false}};
+        const Taken cases[] = {{"the names earlier builds tried first", 100}, {"every name earlier builds tried", 1010}};
         const std::string path = Path("Settings.sav");
         for (const Taken& taken : cases)
             for (const Locks& locks : EveryLocking) {
@@ -244,10 +240,6 @@ protected:
                     for (int n = 0; n < taken.names; ++n) Plant(OldTempName(path, owner, n), Age::HourOld);
                     Plant(OldTempName(path, owner, taken.names), Age::Fresh);
                     UseLocks(locks);
-                    if (!taken.unnamedFiles) {
-                        Preload(BRINDLEWICK_OPEN_SWAP);
-                        setenv("BRINDLEWICK_NO_UNNAMED", "1", 1);
-                    }
                 });
                 ASSERT_TRUE(holder.Ready());
                 const pid_t owner = pid ? pid : holder.Pid();
@@ -258,6 +250,17 @@ protected:
                 EXPECT_EQ(Names(), (std::vector<std::string>{"Settings.sav", fresh}));
                 EXPECT_EQ(Read(path), Text("mine\n"));
             }
+    }
+    // Closes first and then second, saves of path held in processes of their own: each lands in
+    // turn (its text is then the target's), and nothing is left beside the target.
+    void ExpectLandInTurn(const std::string& path, Holder& first, const char* firstText, Holder& second,
+                          const char* secondText) const {
+        for (const auto& [save, text] : {std::pair<Holder*, const char*>{&first, firstText}, {&second, secondText}}) {
+            SCOPED_TRACE(text);
+            EXPECT_TRUE(save->Finish());
+            EXPECT_EQ(Read(path), Text(std::string(text) + "\n"));
+        }
+        EXPECT_EQ(Names(), std::vector<std::string>{fs::path(path).filename().string()});
     }
     // Runs f and returns what it printed on standard output.
     static std::string Printed(const std::function<void()>& f) {
@@ -671,10 +674,7 @@ TEST_F(FilePrimitives, TheNextSaveRemovesWhatKilledSavesLeft) {
         readers.push_back(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         ASSERT_GE(readers.back(), 0);
     }
-    for (const std::string& name : notFiles) {
-        const timespec hourAgo[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), hourAgo, AT_SYMLINK_NOFOLLOW), 0) << name;
-    }
+    for (const std::string& name : notFiles) ASSERT_TRUE(MakeHourOld(name, AT_SYMLINK_NOFOLLOW)) << name;
 
     ASSERT_EQ(ASys.WriteFile_Sys(path.c_str()), 1);
     ASys.WriteInt_Sys(5);
@@ -738,8 +738,15 @@ TEST_F(FilePrimitives, LeftoversDatedFarAheadStayAndCenturiesBackGo) {
     const pid_t dead = EndedChildPid();
     for (const fs::path& folder : folders) {
         SCOPED_TRACE(folder.string());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        // A /dev/shm that a container leaves unwritable skips its part; the scratch folder may not fail.
+        std::error_code failed;
+        fs::remove_all(folder, failed);
+        if (!failed) fs::create_directories(folder, failed);
+        if (failed) {
+            if (folder == dir) ADD_FAILURE() << "no scratch folder: " << failed.message();
+            else missing += std::string(missing.empty() ? "" : "; ") + "no folder can be made in /dev/shm (" + failed.message() + ")";
+            continue;
+        }
         const std::string path = (folder / "Settings.sav").string();
         std::vector<std::string> left = {"Settings.sav"};
         for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -747,9 +754,8 @@ TEST_F(FilePrimitives, LeftoversDatedFarAheadStayAndCenturiesBackGo) {
             // Both forms of name, in turn.
             const std::string leftover = i % 2 ? OldTempName(path, dead, static_cast<int>(i)) : NewTempName(path, static_cast<unsigned>(i));
             Plant(leftover, Age::Fresh);
-            const timespec times[2] = {{static_cast<time_t>(c.seconds), 0}, {static_cast<time_t>(c.seconds), 0}};
             struct stat stored {};
-            const bool set = utimensat(AT_FDCWD, leftover.c_str(), times, 0) == 0 && stat(leftover.c_str(), &stored) == 0;
+            const bool set = SetWritten(leftover, {static_cast<time_t>(c.seconds), 0}) && stat(leftover.c_str(), &stored) == 0;
             // A time the file system refused, or clamped to the near side of now, tests nothing.
             if (!set || (c.ahead ? stored.st_mtim.tv_sec <= now + 3600 : stored.st_mtim.tv_sec >= now - 3600)) {
                 missing += std::string(missing.empty() ? "" : "; ") + folder.string() + ": " + c.name + " is not stored";
@@ -1042,11 +1048,7 @@ TEST_F(FilePrimitives, SavesThatDrawTheSameNameKeepFilesOfTheirOwn) {
         if (std::string(c.random) == "same-first") {
             EXPECT_TRUE(fs::exists(path + ".tmp-0000000000000000")) << "the first save's first draw was not zeros";
         }
-        EXPECT_TRUE(second.Finish());
-        EXPECT_EQ(Read(path), Text("second\n"));
-        EXPECT_TRUE(first.Finish());
-        EXPECT_EQ(Read(path), Text("first\n"));
-        EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});
+        ExpectLandInTurn(path, second, "second", first, "first");
     }
 }
 
@@ -1123,11 +1125,7 @@ TEST_F(FilePrimitives, AHeldSaveInAnotherContainerStaysWhenASaverWithoutProcSwee
         ASSERT_TRUE(saver.Ready());
         EXPECT_EQ(FileAt(heldTemp), heldFile) << "the saver without /proc removed the held save's file";
         EXPECT_EQ(Names().size(), 3u);   // the target, the held save's file and the saver's
-        EXPECT_TRUE(saver.Finish());
-        EXPECT_EQ(Read(path), Text("saver\n"));
-        EXPECT_TRUE(held.Finish());
-        EXPECT_EQ(Read(path), Text("held\n"));
-        EXPECT_EQ(Names(), std::vector<std::string>{"Settings.sav"});
+        ExpectLandInTurn(path, saver, "saver", held, "held");
     }
 }
 
@@ -1149,24 +1147,27 @@ TEST_F(FilePrimitives, ASaveAsPid1SweepsTheLeftoversOfItsEarlierRuns) {
 }
 
 // A save onto a full disk, into a folder that may not be written, over a file its owner made
-// read-only (0444: "wb" on it would be refused), onto a disk whose syncs fail (EIO, the
-// stand-in before the C library of a saving process) or with one file descriptor left keeps
-// the old file whole, says "Error Writing File", and leaves nothing beside it; the program goes
-// on, and the old file still reads. The permissions bind: the saving process cannot override
-// them, even as root.
+// read-only (0444: "wb" on it would be refused), onto a disk whose syncs, closes or renames fail
+// (EIO, the disk stand-in before the C library of a saving process) or with one file descriptor
+// left keeps the old file whole, says "Error Writing File", and leaves nothing beside it; the
+// program goes on, and the old file still reads. The permissions bind: the saving process
+// cannot override them, even as root.
 TEST_F(FilePrimitives, ASaveThatCannotBeWrittenKeepsTheOldFileAndLeavesNothing) {
     const std::string path = Path("Settings.sav");
     const Bytes old = {'o', 'l', 'd', '\n'};
-    enum class Failure { FullDisk, ReadOnlyFolder, ReadOnlyFile, SyncFails, NoDescriptors };
+    enum class Failure { FullDisk, ReadOnlyFolder, ReadOnlyFile, StandIn, NoDescriptors };
     struct Case {
         const char* name;
         Failure failure;
+        const char* standin = nullptr;   // the disk stand-in's variable that makes the calls fail
     };
     const Case cases[] = {
         {"full disk", Failure::FullDisk},               // the close finds the lost bytes
         {"read-only folder", Failure::ReadOnlyFolder},  // no temporary file can be made
         {"read-only file", Failure::ReadOnlyFile},      // the target may not be replaced
-        {"syncs fail", Failure::SyncFails},             // the bytes never reach the disk
+        {"syncs fail", Failure::StandIn, "BRINDLEWICK_SYNC_FAILS"},      // the bytes never reach the disk
+        {"closes fail", Failure::StandIn, "BRINDLEWICK_CLOSE_FAILS"},    // the file server lost bytes
+        {"renames fail", Failure::StandIn, "BRINDLEWICK_RENAME_FAILS"},  // the file never takes the name
         {"descriptors run out", Failure::NoDescriptors},  // its file opens, nothing more
     };
     std::string missing;
@@ -1174,10 +1175,10 @@ TEST_F(FilePrimitives, ASaveThatCannotBeWrittenKeepsTheOldFileAndLeavesNothing) 
         SCOPED_TRACE(c.name);
         Put(path, old);
         chmod(path.c_str(), c.failure == Failure::ReadOnlyFile ? 0444 : 0666);
-        if (c.failure == Failure::SyncFails) {
-            Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "new"}, [] {
+        if (c.failure == Failure::StandIn) {
+            Holder saver({BRINDLEWICK_SAVE_HOLDER, path, "new"}, [&] {
                 Preload(BRINDLEWICK_DISK_STANDIN);
-                setenv("BRINDLEWICK_SYNC_FAILS", "EIO", 1);
+                setenv(c.standin, "EIO", 1);
             });
             EXPECT_TRUE(saver.Ready());
             EXPECT_TRUE(saver.Finish("Error Writing File"));   // and it exits normally

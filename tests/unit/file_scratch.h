@@ -35,18 +35,19 @@ inline std::string ScratchDirForTest() {
     return ScratchDir(std::string(test->test_suite_name()) + "_" + test->name());
 }
 
-// Dates the file at path to when, as though it had not been written to since. Plain calls only,
-// so that a child process may use it too.
-inline void SetWritten(const std::string& path, const timespec& when) {
+// Dates the file at path to when, as though it had not been written to since (with flags
+// AT_SYMLINK_NOFOLLOW, a link itself); true when done. Plain calls only, so that a child
+// process may use it too.
+inline bool SetWritten(const std::string& path, const timespec& when, int flags = 0) {
     const timespec times[2] = {when, when};
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
+    return utimensat(AT_FDCWD, path.c_str(), times, flags) == 0;
 }
 
 // Dates the file at path an hour back: saves sweep the temporary files that killed saves left
 // only once they are a minute old.
-inline void MakeHourOld(const std::string& path) {
+inline bool MakeHourOld(const std::string& path, int flags = 0) {
     constexpr time_t HourSeconds = 3600;
-    SetWritten(path, {std::time(nullptr) - HourSeconds, 0});
+    return SetWritten(path, {std::time(nullptr) - HourSeconds, 0}, flags);
 }
 
 // The process's open file descriptors, each number below the descriptor limit asked for its

@@ -18,8 +18,6 @@
 
 #include "file_scratch.h"
 
-constexpr int HolderWaitMs = 30000;   // a held save says "ready" within this, however busy the machine
-
 // In a child: starts command, found through PATH, in its place; ends the child with 127 when it
 // cannot.
 [[noreturn]] inline void Exec(const std::vector<std::string>& command) {
@@ -97,7 +95,7 @@ private:
     }
     bool ReadSome() {
         pollfd waiting{output, POLLIN, 0};
-        if (poll(&waiting, 1, HolderWaitMs) <= 0) return false;
+        if (poll(&waiting, 1, ChildWaitMs) <= 0) return false;
         char chunk[256];
         const ssize_t n = read(output, chunk, sizeof chunk);
         if (n <= 0) return false;

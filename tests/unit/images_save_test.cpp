@@ -80,8 +80,14 @@ TEST_F(ScreenshotFiles, AScreenshotThatCannotBeWrittenIsLoggedAndLeavesNoFile) {
         DiskLimit limit;
     };
     const Case cases[] = {{"full disk", DiskLimit::FileSizeLimit}, {"read-only folder", DiskLimit::PermissionsBind}};
+    std::string missing;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string lacking = DiskLimitMissing(c.limit);
+        if (!lacking.empty()) {
+            missing += std::string(missing.empty() ? "" : "; ") + c.name + ": " + lacking;
+            continue;
+        }
         for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
         if (c.limit == DiskLimit::PermissionsBind) fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
         const std::string out = PrintedUnder(c.limit, [] {
@@ -94,6 +100,7 @@ TEST_F(ScreenshotFiles, AScreenshotThatCannotBeWrittenIsLoggedAndLeavesNoFile) {
         EXPECT_NE(out.find("carried on\n"), std::string::npos) << out;
         EXPECT_TRUE(Names().empty());
     }
+    if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 // F10 while a save of the screenshot's own file is open (here in a process of its own), with
